@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test suite: the host (GoogleTest and integration tests through
+# ctest, under Xvfb), the front-end units (vitest) and the end-to-end tests (Playwright).
+# Each suite ends with a plain "N passed, N failed" line; the script fails when any suite fails.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh || exit 1
+scripts/build.sh || exit 1
+mkdir -p test-results
+status=0
+
+echo "== host suite (ctest)"
+if ! ctest --test-dir build --output-on-failure -j"$(nproc)"; then status=1; fi
+
+echo "== unit suite (vitest)"
+npx vitest run --reporter=default --reporter=json --outputFile.json=test-results/unit.json
+unit_rc=$?
+node scripts/summary.mjs unit test-results/unit.json || unit_rc=1
+[[ $unit_rc -eq 0 ]] || status=1
+
+echo "== end-to-end suite (playwright)"
+npx playwright test
+e2e_rc=$?
+node scripts/summary.mjs e2e test-results/e2e.json || e2e_rc=1
+[[ $e2e_rc -eq 0 ]] || status=1
+
+exit $status

@@ -1,0 +1,2 @@
+// Process entry of the configurator host.
+int main() { return 0; }
