@@ -1,8 +1,10 @@
 import { defineConfig } from '@playwright/test';
 
 // End-to-end tests drive Debian's Chromium (no browser download is possible here) against the
-// built front end in appFile/, served on loopback by scripts/serve-static.mjs.
+// built front end (appFile/, or E2E_ROOT), served on loopback by scripts/serve-static.mjs, with
+// tests/e2e/fixtures mounted under /__fixtures__.
 const PORT = Number(process.env.E2E_PORT ?? 4174);
+const ROOT = process.env.E2E_ROOT ?? 'appFile';
 
 export default defineConfig({
   testDir: 'tests/e2e',
@@ -11,7 +13,7 @@ export default defineConfig({
   workers: process.env.CI ? 4 : undefined,
   retries: 0,
   timeout: 30_000,
-  reporter: [['list'], ['json', { outputFile: 'test-results/e2e.json' }]],
+  reporter: [['list'], ['json', { outputFile: process.env.E2E_REPORT ?? 'test-results/e2e.json' }]],
   use: {
     baseURL: `http://127.0.0.1:${PORT}`,
     viewport: { width: 1530, height: 865 },
@@ -24,7 +26,7 @@ export default defineConfig({
     },
   },
   webServer: {
-    command: `node scripts/serve-static.mjs appFile ${PORT}`,
+    command: `node scripts/serve-static.mjs ${ROOT} ${PORT} /__fixtures__=tests/e2e/fixtures`,
     url: `http://127.0.0.1:${PORT}/`,
     reuseExistingServer: !process.env.CI,
     timeout: 30_000,
