@@ -1,0 +1,2 @@
+// Public surface of the device link.
+export * from './types';

@@ -1,0 +1,2 @@
+// Public surface of the device model.
+export * from './types';
