@@ -1,13 +1,20 @@
-// Entry of the front end: renders the page root into #root.
+// Entry of the front end: the style sheet, then the page root inside the layout around every
+// page (the context-menu blocker and the providers).
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import './app/styles.css';
+import { DisableContextMenu } from './app/DisableContextMenu';
+import { Providers } from './app/Providers';
+import { PageRoot } from './app/PageRoot';
 
-function PageRoot() {
-  return <main style={{ width: '100%', height: '100%' }}>VORNAX08</main>;
+const container = document.getElementById('root');
+if (container) {
+  createRoot(container).render(
+    <StrictMode>
+      <DisableContextMenu />
+      <Providers>
+        <PageRoot />
+      </Providers>
+    </StrictMode>,
+  );
 }
-
-createRoot(document.getElementById('root')!).render(
-  <StrictMode>
-    <PageRoot />
-  </StrictMode>,
-);
