@@ -33,7 +33,7 @@ done
 sed -e 's/width="210" height="40"/width="186" height="35.43"/' "$src/logo.svg" > "$pub/svgs/logo.svg"
 sed -e 's/width="210" height="40"/width="186" height="35.43"/' \
     -e 's/#2e83ff/#9a9ca3/; s/#0066ff/#7d7f86/g; s/#0049c4/#5f6168/' \
-    -e 's/#d3e3ff/#d9dadd/' "$src/logo.svg" > "$pub/svgs/logo_grey.svg"
+    -e 's/#d3e3ff/#d9dadd/; s/stroke="#ffffff"/stroke="#a4a6ac"/' "$src/logo.svg" > "$pub/svgs/logo_grey.svg"
 
 python3 - "$tmp" "$root/icons/favicon.ico" "${ico_sizes[@]}" <<'PY'
 # Packs the rendered PNGs into one ICO (every entry PNG-compressed, which every current
