@@ -1,0 +1,201 @@
+// The connect flow: pick the device, read identity, version, battery, button table and
+// configuration block in this order, fill the state and the edited profile, then install
+// the report listeners after a 100 ms pause.
+import type { HidDeviceFilterLike, KeyRecord, Macro, MouseConfig, ReportListener } from '../device/types';
+import { KeyType } from '../device/types';
+import type { DescriptorDefaults, TranslateFn } from '../model/types';
+import { getQueryParam } from './host';
+import type { MouseContextValue, MouseDeviceLike, MouseOperations, MouseStoreDeps } from './types';
+
+type Get = () => MouseContextValue;
+type Set = (partial: Partial<MouseContextValue>) => void;
+
+/** Pause between the last read and the listeners for unsolicited reports. */
+export const LISTENER_PAUSE_MS = 100;
+/** How long the connect waits for the version and the battery answers. */
+export const ANSWER_TIMEOUT_MS = 1500;
+
+const defaultSleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+/** The promise's value, or undefined when it fails or has not settled within ms. */
+export function settleWithin<T>(promise: Promise<T>, ms: number): Promise<T | undefined> {
+  return new Promise((resolve) => {
+    const timer = setTimeout(() => resolve(undefined), ms);
+    promise.then(
+      (value) => {
+        clearTimeout(timer);
+        resolve(value);
+      },
+      (error: unknown) => {
+        clearTimeout(timer);
+        console.warn('device request failed:', error);
+        resolve(undefined);
+      },
+    );
+  });
+}
+
+/** A configuration block read from the device is taken only with a plausible first level. */
+export function isAcceptedConfig(config: MouseConfig | null | undefined): config is MouseConfig {
+  return !!config && config.dpi1_value > 0 && config.dpi1_value < 65000;
+}
+
+const isUnset = (type: number) => type === 0x00 || type === 0xff;
+
+/**
+ * The button table after a read: the descriptor's defaults, with the device's four bytes
+ * and their name wherever the device's slot is set. A macro binding into the stored list
+ * is named after the macro.
+ */
+export function mergeDeviceKeys(
+  defaults: readonly KeyRecord[],
+  device: readonly KeyRecord[],
+  macros: readonly Macro[],
+  nameOf: (type: number, code1: number, code2: number, code3: number) => string,
+): KeyRecord[] {
+  return defaults.map((d, i) => {
+    const r = device[i];
+    if (!r || isUnset(r.type)) return { ...d };
+    const macro = r.type === KeyType.Macro && macros.length > 0 ? macros[r.code1] : undefined;
+    const keyName = macro ? macro.name : nameOf(r.type, r.code1, r.code2, r.code3);
+    return { ...d, type: r.type, code1: r.code1, code2: r.code2, code3: r.code3, keyName };
+  });
+}
+
+/** Loads the descriptor into the state: layout, defaults, keys, DPI settings and levels. */
+export function loadDescriptorIntoState(set: Set, defaults: DescriptorDefaults | null | undefined): void {
+  if (!defaults) return;
+  set({
+    mouseLayout: defaults.keysLayout,
+    mouseConfig: defaults,
+    mouseKeys: defaults.keys.map((k) => ({ ...k })),
+    mouseDPIInfo: defaults.dpiConfig,
+    mouseDPIGroups: defaults.dpi,
+  });
+}
+
+export function createConnectOperations(
+  get: Get,
+  set: Set,
+  deps: MouseStoreDeps,
+): Pick<MouseOperations, 'connectMouse' | 'disconnectMouse' | 'initAllMouseData'> {
+  const sleep = deps.sleep ?? defaultSleep;
+  const wait = deps.answerTimeoutMs ?? ANSWER_TIMEOUT_MS;
+  const t: TranslateFn = (key) => get().t(key);
+
+  /** The edited profile is the one at the profile index of the moment of each answer. */
+  const editedIndex = () => get().profileIndex;
+
+  function addListener(device: MouseDeviceLike, listener: ReportListener): void {
+    device.onListeners.push(listener);
+  }
+
+  async function readKeys(device: MouseDeviceLike, macros: Macro[]): Promise<void> {
+    const defaults = await device.loadDefaultConfig(get().deviceId);
+    const read = await device.getMouseKeys();
+    if (!defaults || !read) return;
+    const entries = deps.listAllKeyEntries(t);
+    const nameOf = (type: number, c1: number, c2: number, c3: number) => deps.getKeyRecordName(entries, type, c1, c2, c3, t);
+    const keys = mergeDeviceKeys(defaults.keys, read, macros, nameOf);
+    set({ mouseKeys: keys });
+    get().profile.updateMouseKeys(editedIndex(), keys);
+  }
+
+  async function readConfig(device: MouseDeviceLike): Promise<void> {
+    const config = await device.getMouseConfigInfo();
+    if (!isAcceptedConfig(config)) return;
+    set({ dpiSyncData: true, mouseDpi: config.dpi_index, mouseReportRate: config.report_rate, mouseConfigInfo: config });
+    get().profile.updateMouseConfig(editedIndex(), config);
+  }
+
+  async function initAllMouseData(device: MouseDeviceLike, deviceId: string): Promise<void> {
+    const productName = getQueryParam('productName') ?? '';
+    get().profile.initProfiles(deviceId);
+    const macros = get().macro.initMacro(deviceId);
+    set({ deviceName: productName, connectMode: await device.getConnectMode() });
+    await settleWithin(device.getVersionInfo(), wait);
+    const battery = await settleWithin(device.getBatteryInfo(), wait);
+    if (battery && battery.battery_value > 0) set({ battery: battery.battery_value, chargeFlag: battery.charge_flag });
+    // A one-shot battery request that never got its report would stand before the
+    // persistent listener and swallow the first battery report; it goes now.
+    device.onListeners = device.onListeners.filter((l) => l.name !== 'battery');
+    await readKeys(device, macros);
+    await readConfig(device);
+  }
+
+  function installReportListeners(device: MouseDeviceLike): void {
+    addListener(device, {
+      name: 'statu',
+      fb: ({ dpi, reportRate }) => {
+        if (dpi === undefined || reportRate === undefined) return;
+        console.log('mouseDpi', dpi);
+        set({ mouseDpi: dpi, mouseReportRate: reportRate });
+        const current = get().mouseConfigInfo;
+        if (!current) return;
+        const next = { ...current, dpi_index: dpi, report_rate: reportRate };
+        set({ mouseConfigInfo: next });
+        get().profile.updateMouseConfig(editedIndex(), next);
+      },
+    });
+    addListener(device, {
+      name: 'battery',
+      fb: ({ battery, charge_flag }) => {
+        if (battery === undefined) return;
+        set({ battery, chargeFlag: charge_flag ?? 0 });
+      },
+    });
+    addListener(device, {
+      name: 'mouse_status',
+      fb: ({ mouse_status }) => {
+        if (mouse_status !== undefined) set({ mouseStatus: mouse_status });
+      },
+    });
+    addListener(device, { name: 'match', fb: () => {} });
+  }
+
+  async function fill(device: MouseDeviceLike): Promise<void> {
+    await device.getDeviceId();
+    console.log('deviceId', get().deviceId);
+    addListener(device, {
+      name: 'version',
+      fb: ({ version }) => {
+        console.log('versionData', version);
+        set({ deviceVersion: version });
+      },
+    });
+    addListener(device, { name: 'dongle_version', fb: () => {} });
+    loadDescriptorIntoState(set, await device.loadDefaultConfig(get().deviceId));
+    await initAllMouseData(device, get().deviceId);
+    await sleep(LISTENER_PAUSE_MS);
+    installReportListeners(device);
+  }
+
+  async function connectMouse(filters: HidDeviceFilterLike[], productName = ''): Promise<boolean> {
+    let device: MouseDeviceLike | null | undefined;
+    try {
+      device = await deps.pickDevice(filters, productName);
+    } catch (error) {
+      console.error('pickDevice failed:', error);
+    }
+    if (!device) {
+      console.log('connectedMouse undefined, not find device!');
+      return false;
+    }
+    set({ deviceStatus: true, connectedMouse: device });
+    try {
+      await fill(device);
+      return true;
+    } catch (error) {
+      // A failure inside the flow must not leave a half-connected device page.
+      console.error('connect failed:', error);
+      if (get().connectedMouse === device) set({ deviceStatus: false, connectedMouse: undefined });
+      return false;
+    }
+  }
+
+  function disconnectMouse(): void {
+    set({ deviceStatus: false, connectedMouse: undefined });
+  }
+
+  return { connectMouse, disconnectMouse, initAllMouseData };
+}

@@ -1,0 +1,90 @@
+// The macro store inside the application state. It is keyed by DEVICE_ID from the start,
+// so every change is written at once, also while a connect is still running.
+import { cloneDeep } from 'es-toolkit';
+import type { Macro, MacroAction } from '../device/types';
+import { DEVICE_ID } from './deviceId';
+import { EMPTY_MACRO, isFireKeyMacro, isStoredMacroList, macroKey, unbindMacro } from './macros';
+import { readStoredList, writeText } from './storage';
+import type { MacroStore, MouseContextValue, MouseStoreDeps, SetStateAction } from './types';
+
+type Get = () => MouseContextValue;
+type Set = (partial: Partial<MouseContextValue>) => void;
+
+export function createMacroStore(get: Get, set: Set, deps: MouseStoreDeps): MacroStore {
+  const store = (): MacroStore => get().macro;
+
+  /** Publishes a new list and writes it; an empty list is written too. */
+  function commit(list: Macro[], extra: Partial<MacroStore> = {}): void {
+    const macro = { ...store(), ...extra, macroList: list };
+    set({ macro });
+    if (macro.storeDeviceId) writeText(macroKey(macro.storeDeviceId), JSON.stringify(list));
+  }
+
+  function changeAt(index: number, change: (m: Macro) => Macro): Macro[] | undefined {
+    const list = store().macroList;
+    if (!list[index]) return undefined;
+    const next = cloneDeep(list.map((m, i) => (i === index ? change(m) : m)));
+    commit(next);
+    return next;
+  }
+
+  const api: MacroStore = {
+    macroList: [],
+    storeDeviceId: DEVICE_ID,
+    setMacroList(v: SetStateAction<Macro[]>) {
+      const next = typeof v === 'function' ? v(store().macroList) : v;
+      if (Array.isArray(next)) commit(next);
+    },
+    initMacro(deviceId: string) {
+      const stored = readStoredList(macroKey(deviceId), isStoredMacroList);
+      if (stored.kind === 'valid') {
+        commit(stored.value, { storeDeviceId: deviceId });
+        return stored.value;
+      }
+      // No usable stored list: the in-memory list stays; it is written under the new key
+      // only once something changes, so a backed-up corrupt list is never silently replaced.
+      set({ macro: { ...store(), storeDeviceId: deviceId } });
+      return [];
+    },
+    createMacro(name: string) {
+      commit([...store().macroList, { ...cloneDeep(EMPTY_MACRO), name }]);
+    },
+    changeMacroAction(index: number, actions: MacroAction[]) {
+      changeAt(index, (m) => ({ ...m, actions }));
+    },
+    changeMacroName(index: number, name: string) {
+      changeAt(index, (m) => ({ ...m, name }));
+    },
+    changeMacroType(index: number, type: number) {
+      return changeAt(index, (m) => ({ ...m, type })) ?? cloneDeep(store().macroList);
+    },
+    changeMacro(index: number, macro: Macro) {
+      return changeAt(index, () => macro) ?? cloneDeep(store().macroList);
+    },
+    checkName(name: string) {
+      return store().macroList.some((m) => m.name === name);
+    },
+    deleteMacro(index: number) {
+      const list = store().macroList;
+      if (!list[index]) return;
+      commit(cloneDeep(list.filter((_, i) => i !== index)));
+    },
+    removeMacro(index: number) {
+      const state = get();
+      if (!state.macro.macroList[index]) return { macroList: state.macro.macroList, mouseKeys: state.mouseKeys };
+      api.deleteMacro(index);
+      const defaults = deps.descriptor.DefaultProfile.mouseKeys;
+      const mouseKeys = unbindMacro(state.mouseKeys, index, defaults, state.t);
+      set({ mouseKeys });
+      const profiles = get().profile.profiles;
+      if (profiles.length > 0) {
+        get().profile.setProfiles(profiles.map((p) => ({ ...p, mouseKeys: unbindMacro(p.mouseKeys, index, defaults, state.t) })));
+      }
+      return { macroList: get().macro.macroList, mouseKeys };
+    },
+    isFireKeyMacro(macro: Macro | undefined) {
+      return isFireKeyMacro(macro, get().t('fireKey'));
+    },
+  };
+  return api;
+}

@@ -1,0 +1,102 @@
+// Macros as the macro store keeps them: the stored-list check, the fire-key predicate and
+// the binding update that keeps every button pointing at the same macro when one leaves.
+import type { KeyRecord, Macro, MacroAction } from '../device/types';
+import { KeyType, MacroActionTypes } from '../device/types';
+import type { TranslateFn } from '../model/types';
+
+export const MACRO_KEY_PREFIX = 'macro_';
+
+/** The template of a new macro. */
+export const EMPTY_MACRO: Readonly<Macro> = Object.freeze({ name: '', type: 0, actions: [] });
+
+/** The exported macro file: the macro without its `active` member. */
+export type MacroFile = Omit<Macro, 'active'>;
+
+export function macroKey(deviceId: string): string {
+  return MACRO_KEY_PREFIX + deviceId;
+}
+
+/** A stored macro list is an array; anything else counts as none. */
+export function isStoredMacroList(value: unknown): value is Macro[] {
+  return Array.isArray(value);
+}
+
+function isLeftClickStep(action: MacroAction): boolean {
+  return (
+    action?.type === MacroActionTypes.MouseButton &&
+    String(action.webCode) === '0' &&
+    (action.action === 'mousedown' || action.action === 'mouseup')
+  );
+}
+
+/**
+ * The one test for a fire-key macro, used everywhere: its name is exactly the current
+ * language's fire-key text and every action is a left-button press or release. A user's
+ * macro whose name merely contains that text is an ordinary macro.
+ */
+export function isFireKeyMacro(macro: Macro | undefined, fireKeyText: string): boolean {
+  if (!macro || !fireKeyText || macro.name !== fireKeyText) return false;
+  return Array.isArray(macro.actions) && macro.actions.length > 0 && macro.actions.every(isLeftClickStep);
+}
+
+/** Positions of the fire-key macros, highest first, so each stays valid while deleting. */
+export function fireKeyMacroIndices(list: readonly Macro[], fireKeyText: string): number[] {
+  const found: number[] = [];
+  list.forEach((m, i) => {
+    if (isFireKeyMacro(m, fireKeyText)) found.push(i);
+  });
+  return found.reverse();
+}
+
+const BUTTON_DEFAULTS: ReadonlyArray<{ code1: number; name: string }> = [
+  { code1: 0x01, name: 'leftButton' },
+  { code1: 0x02, name: 'rightButton' },
+  { code1: 0x04, name: 'middleButton' },
+  { code1: 0x08, name: 'backward' },
+  { code1: 0x10, name: 'forward' },
+];
+
+/**
+ * The binding a button falls back to when its macro goes: the mouse button of keys 0..4
+ * (named in the current language), the descriptor's default record for the DPI key.
+ */
+export function fallbackBinding(key: KeyRecord, defaults: readonly KeyRecord[], t: TranslateFn): KeyRecord {
+  const button = BUTTON_DEFAULTS[key.keyValue];
+  if (button) {
+    return { ...key, type: KeyType.MouseButton, code1: button.code1, code2: 0, code3: 0, keyName: t(button.name) };
+  }
+  const d = defaults.find((r) => r.keyValue === key.keyValue) ?? defaults[key.index] ?? defaults[5];
+  if (!d) return key;
+  return { ...key, keyName: d.keyName, type: d.type, code1: d.code1, code2: d.code2, code3: d.code3 };
+}
+
+/**
+ * Bindings after the macro at `removed` left the list: keys bound to it fall back to their
+ * defaults and keys bound to a later macro point one place lower, at the same macro.
+ */
+export function unbindMacro(
+  keys: readonly KeyRecord[],
+  removed: number,
+  defaults: readonly KeyRecord[],
+  t: TranslateFn,
+): KeyRecord[] {
+  return keys.map((key) => {
+    if (key.type !== KeyType.Macro) return key;
+    if (key.code1 === removed) return fallbackBinding(key, defaults, t);
+    if (key.code1 > removed) return { ...key, code1: key.code1 - 1 };
+    return key;
+  });
+}
+
+/** The file text of a macro export: the macro without `active`, indented by two blanks. */
+export function macroFileText(macro: Macro): string {
+  const { active: _active, ...file } = macro;
+  return JSON.stringify(file satisfies MacroFile, null, 2);
+}
+
+/** A parsed macro file is usable when it holds a text name, a number type and an actions list. */
+export function isMacroFile(value: unknown): value is MacroFile {
+  if (value === null || typeof value !== 'object' || Array.isArray(value)) return false;
+  const m = value as Record<string, unknown>;
+  return typeof m.name === 'string' && typeof m.type === 'number' && Array.isArray(m.actions);
+}

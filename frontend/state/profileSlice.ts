@@ -1,0 +1,118 @@
+// The profile store inside the application state. Every change gives readers a new list,
+// moves `profileIndex` to the active profile and writes the list (when it is not empty).
+import { cloneDeep } from 'es-toolkit';
+import type { KeyRecord, MouseConfig } from '../device/types';
+import {
+  activateOnly,
+  activeIndex,
+  checkProfileImport,
+  copyProfile,
+  isStoredProfileList,
+  makeDefaultProfiles,
+  profileKey,
+  removeProfile,
+  type Profile,
+} from './profiles';
+import { readStoredList, readText, writeText } from './storage';
+import type { MouseContextValue, MouseStoreDeps, ProfileStore, SetStateAction } from './types';
+
+type Get = () => MouseContextValue;
+type Set = (partial: Partial<MouseContextValue>) => void;
+
+/** How long after a write the stored text is read back and checked. */
+const READ_BACK_MS = 50;
+
+/** The profile index that follows the active profile, or the given one when none is active. */
+export function followActive(list: readonly Profile[], profileIndex: number): number {
+  const active = activeIndex(list);
+  return active >= 0 && active !== profileIndex ? active : profileIndex;
+}
+
+function writeProfiles(deviceId: string, list: Profile[] | undefined): void {
+  if (!deviceId || !list || list.length === 0) return;
+  const key = profileKey(deviceId);
+  if (!writeText(key, JSON.stringify(list))) return;
+  setTimeout(() => {
+    try {
+      JSON.parse(readText(key) ?? '');
+    } catch (error) {
+      console.error('解析 localStorage 失败:', error);
+    }
+  }, READ_BACK_MS);
+}
+
+export function createProfileStore(get: Get, set: Set, deps: MouseStoreDeps): ProfileStore {
+  const store = (): ProfileStore => get().profile;
+
+  /** Publishes a new list, follows the active profile and writes the list. */
+  function commit(list: Profile[], extra: Partial<ProfileStore> = {}): void {
+    const profile = { ...store(), ...extra, profiles: list };
+    set({ profile, profileIndex: followActive(list, get().profileIndex) });
+    writeProfiles(profile.storeDeviceId, list);
+  }
+
+  const api: ProfileStore = {
+    profiles: [],
+    storeDeviceId: '',
+    setProfiles(v: SetStateAction<Profile[]>) {
+      const next = typeof v === 'function' ? v(store().profiles) : v;
+      if (Array.isArray(next)) commit(next);
+    },
+    initProfiles(deviceId: string) {
+      const stored = readStoredList(profileKey(deviceId), isStoredProfileList);
+      if (stored.kind === 'valid') {
+        commit(stored.value, { storeDeviceId: deviceId });
+        return true;
+      }
+      commit(makeDefaultProfiles(deps.descriptor), { storeDeviceId: deviceId });
+      return undefined;
+    },
+    createProfile(name: string, fromIndex: number) {
+      commit(cloneDeep(copyProfile(store().profiles, name, fromIndex)));
+    },
+    renameProfile(index: number, name: string) {
+      const list = store().profiles;
+      if (!list[index]) return;
+      commit(cloneDeep(list.map((p, i) => (i === index ? { ...p, name } : p))));
+    },
+    delProfile(index: number) {
+      const list = store().profiles;
+      if (list.length <= 1 || !list[index]) return;
+      commit(cloneDeep(removeProfile(list, index)));
+    },
+    changeProfile(index: number, profile: Profile) {
+      const list = store().profiles;
+      if (!list[index]) return;
+      const replaced = list.map((p, i) => (i === index ? profile : p));
+      commit(cloneDeep(activateOnly(replaced, index)));
+    },
+    activeProfile(index: number) {
+      const list = store().profiles;
+      if (!list[index]) return;
+      commit(cloneDeep(activateOnly(list, index)));
+    },
+    currentProfile() {
+      const list = store().profiles;
+      return list.find((p) => p.active) ?? list[0];
+    },
+    saveProfiles(list: Profile[] | undefined) {
+      writeProfiles(store().storeDeviceId, list);
+    },
+    updateMouseKeys(index: number, keys: KeyRecord[]) {
+      const list = store().profiles;
+      if (index < 0 || index >= list.length) return;
+      commit(list.map((p, i) => (i === index ? { ...p, mouseKeys: keys } : p)));
+    },
+    updateMouseConfig(index: number, fields: Partial<MouseConfig>) {
+      const list = store().profiles;
+      if (index < 0 || index >= list.length) return;
+      commit(list.map((p, i) => (i === index ? { ...p, defaultConfig: { ...p.defaultConfig, ...fields } } : p)));
+    },
+    importProfileFile(fileName: string, text: string) {
+      const result = checkProfileImport(fileName, text, get().deviceName, store().profiles, deps.descriptor);
+      if (result.ok) commit(result.profiles);
+      return result;
+    },
+  };
+  return api;
+}

@@ -1,0 +1,132 @@
+// Button resets, the factory restore and loading a stored profile into the state and mouse.
+import type { KeyRecord, MouseConfig } from '../device/types';
+import { KeyType } from '../device/types';
+import type { DescriptorDefaults } from '../model/types';
+import { loadDescriptorIntoState } from './connect';
+import { fireKeyMacroIndices, isFireKeyMacro } from './macros';
+import type { Profile } from './profiles';
+import { removeKey } from './storage';
+import type { MouseContextValue, MouseDeviceLike, MouseOperations, MouseStoreDeps } from './types';
+
+type Get = () => MouseContextValue;
+type Set = (partial: Partial<MouseContextValue>) => void;
+
+export const FIRE_KEY_SETTINGS = ['fireKey_delayTime', 'fireKey_times'] as const;
+
+/** The eighteen fields of a factory configuration record, in the record's order. */
+const FACTORY_CONFIG_FIELDS = [
+  'report_rate',
+  'dpi_index',
+  'dpi_flag',
+  'dpi_count',
+  'dpi1_value',
+  'dpi2_value',
+  'dpi3_value',
+  'dpi4_value',
+  'dpi5_value',
+  'dpi6_value',
+  'scroll_flag',
+  'lod_value',
+  'sensor_flag',
+  'key_respond',
+  'sleep_light',
+  'highspeed_mode',
+  'wakeup_flag',
+  'lighting_effect',
+] as const satisfies ReadonlyArray<keyof MouseConfig>;
+
+export function factoryConfig(config: MouseConfig): MouseConfig {
+  const record = {} as Record<string, number>;
+  for (const field of FACTORY_CONFIG_FIELDS) record[field] = config[field];
+  return record as unknown as MouseConfig;
+}
+
+export function createResetOperations(
+  get: Get,
+  set: Set,
+  _deps: MouseStoreDeps,
+): Pick<MouseOperations, 'resetSingleKey' | 'resetAllMouseKeys' | 'restoreFactorySettings' | 'loadCustomProfile'> {
+  const fireKeyText = () => get().t('fireKey');
+
+  /** The descriptor defaults through the device; none without a device. */
+  async function defaultsOf(device: MouseDeviceLike | undefined, operation: string): Promise<DescriptorDefaults | undefined> {
+    if (!device) {
+      console.warn(`${operation}: no device`);
+      return undefined;
+    }
+    return (await device.loadDefaultConfig(get().deviceId)) ?? undefined;
+  }
+
+  /** Puts the table into the state and into the edited profile of this moment. */
+  function takeKeys(keys: KeyRecord[]): void {
+    set({ mouseKeys: keys });
+    get().profile.updateMouseKeys(get().profileIndex, keys);
+  }
+
+  /** Removes every fire-key macro (bindings updated everywhere) and the fire-key settings. */
+  function dropFireKeyMacros(): boolean {
+    const indices = fireKeyMacroIndices(get().macro.macroList, fireKeyText());
+    for (const index of indices) get().macro.removeMacro(index);
+    for (const key of FIRE_KEY_SETTINGS) removeKey(key);
+    return indices.length > 0;
+  }
+
+  async function resetSingleKey(device: MouseDeviceLike | undefined, position: number): Promise<void> {
+    const defaults = await defaultsOf(device, 'resetSingleKey');
+    const current = get().mouseKeys[position];
+    const def = defaults?.keys[position];
+    if (!device || !current || !def) return;
+    const reset: KeyRecord = { ...current, keyName: def.keyName, type: def.type, code1: def.code1, code2: def.code2, code3: def.code3 };
+    takeKeys(get().mouseKeys.map((k, i) => (i === position ? reset : k)));
+    const bound = current.type === KeyType.Macro ? get().macro.macroList[current.code1] : undefined;
+    if (bound && isFireKeyMacro(bound, fireKeyText())) {
+      const { macroList, mouseKeys } = get().macro.removeMacro(current.code1);
+      await device.setMacro(macroList);
+      await device.setMouseKeys(mouseKeys);
+      return;
+    }
+    await device.setMouseKeys(get().mouseKeys);
+  }
+
+  async function resetAllMouseKeys(device: MouseDeviceLike | undefined): Promise<void> {
+    const defaults = await defaultsOf(device, 'resetAllMouseKeys');
+    if (!device || !defaults) return;
+    const changed = dropFireKeyMacros();
+    console.log('resetAllMouseKeys', defaults.keys);
+    takeKeys(defaults.keys.map((k) => ({ ...k })));
+    await device.resetAllMouseKeys();
+    if (changed) await device.setMacro(get().macro.macroList);
+  }
+
+  async function restoreFactorySettings(device: MouseDeviceLike | undefined): Promise<void> {
+    const defaults = await defaultsOf(device, 'restoreFactorySettings');
+    if (!device || !defaults) return;
+    const changed = dropFireKeyMacros();
+    console.log('config', defaults.config);
+    loadDescriptorIntoState(set, defaults);
+    const config = factoryConfig(defaults.config);
+    set({ dpiSyncData: true, mouseConfigInfo: config });
+    get().profile.updateMouseConfig(get().profileIndex, config);
+    await device.setMouseConfigData(config);
+    await device.setLightMode(config.lighting_effect);
+    takeKeys(defaults.keys.map((k) => ({ ...k })));
+    await device.resetAllMouseKeys();
+    if (changed) await device.setMacro(get().macro.macroList);
+  }
+
+  async function loadCustomProfile(profile: Profile): Promise<void> {
+    const { mouseKeys, defaultConfig } = profile;
+    set({ mouseConfigInfo: defaultConfig, mouseKeys, dpiSyncData: true });
+    const device = get().connectedMouse;
+    if (!device) return;
+    const logFailure = (error: unknown) => console.error('loadCustomProfile write failed:', error);
+    // Queued in this order; the command channel sends them one after another.
+    if (Array.isArray(mouseKeys) && mouseKeys.length >= 6) device.setMouseKeys(mouseKeys).catch(logFailure);
+    if (defaultConfig && typeof defaultConfig === 'object') {
+      device.setMouseConfigData(defaultConfig).catch(logFailure);
+      device.setLightMode(defaultConfig.lighting_effect).catch(logFailure);
+    }
+  }
+
+  return { resetSingleKey, resetAllMouseKeys, restoreFactorySettings, loadCustomProfile };
+}
