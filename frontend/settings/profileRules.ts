@@ -1,5 +1,5 @@
-// Pure rules of the profile sidebar: name checks, export file names, import names and the
-// translated built-in names of older versions. No React, no storage, no device.
+// Pure rules of the profile sidebar: name checks, export file names and the translated
+// built-in names of older versions. No React, no storage, no device.
 
 /** The largest number of profiles; at the limit the create and import buttons are disabled. */
 export const PROFILE_LIMITS = { maxProfiles: 6 } as const;
@@ -80,23 +80,6 @@ export function renameProfileCheck(
 export function profileFileName(displayName: string): string {
   const cleaned = displayName.replace(FILE_NAME_CHARS, '_').trim();
   return `${cleaned || 'profile'}.json`;
-}
-
-/** Base name of an imported profile: the file's name without ".json", else the profile's name, else "profile". */
-export function importBaseName(fileName: string, profileName: unknown): string {
-  const fromFile = fileName.replace(/\.json$/i, '');
-  if (fromFile) return fromFile;
-  if (typeof profileName === 'string' && profileName) return profileName;
-  return 'profile';
-}
-
-/** The base name when it is free, else the base followed by "(1)", "(2)" … the first free one. */
-export function uniqueProfileName(base: string, profiles: readonly NamedProfile[]): string {
-  const taken = new Set(profiles.map((p) => p.name));
-  if (!taken.has(base)) return base;
-  let counter = 1;
-  while (taken.has(`${base}(${counter})`)) counter += 1;
-  return `${base}(${counter})`;
 }
 
 /**

@@ -1,0 +1,30 @@
+// The device page's header bar: back to the home page on the left, the logo on the right.
+import { getAssetBase, isIpcShell } from '../state';
+import { useReadMouseState, useSettingsTranslation } from './mouseState';
+import './settings.css';
+
+export function DevicePageHeader() {
+  const { t } = useSettingsTranslation();
+  const read = useReadMouseState();
+  const base = getAssetBase();
+
+  /** Leaves the device page; the device itself stays open. */
+  const backToHome = () => {
+    const state = read();
+    state.disconnectMouse();
+    state.setDeviceName('');
+    state.setCurrentTab('');
+    if (isIpcShell()) window.history.back();
+    else window.history.replaceState(window.history.state, '', '/');
+  };
+
+  return (
+    <div className="device-header">
+      <button type="button" className="device-header-back" onClick={backToHome} data-testid="device-back">
+        <img src={`${base}svgs/arrow-left.svg`} alt="back" />
+        <span>{t('myEquipment')}</span>
+      </button>
+      <img className="device-header-logo" src={`${base}logo.png`} alt="logo" />
+    </div>
+  );
+}
