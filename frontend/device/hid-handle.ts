@@ -18,6 +18,9 @@ export type ReadCallback = (error: unknown, payload: number[]) => void;
 
 /** address -> input reports that arrived with no read waiting, oldest first. */
 export const reportBuffers = new Map<string, BufferedReport[]>();
+/** Devices that already carry a buffering listener: one per device object, however many handles see it. */
+const bufferedDevices = new WeakSet<object>();
+
 /** address -> reads waiting for the next input report, oldest first. */
 export const readWaiters = new Map<string, ReadCallback[]>();
 
@@ -55,7 +58,6 @@ export class HidHandle {
   address = '';
   openPromise: Promise<void> = Promise.resolve();
   readonly readP: () => Promise<number[]>;
-  private listening = false;
 
   constructor(address: string) {
     this.readP = withReadTimeout((cb) => this.read(cb));
@@ -88,11 +90,11 @@ export class HidHandle {
     }
   }
 
-  /** Installs the buffering input-report listener (once per handle). */
+  /** Installs the buffering input-report listener (once per device object). */
   setupListeners(): void {
     const device = this._hidDevice?._device;
-    if (!device || this.listening) return;
-    this.listening = true;
+    if (!device || bufferedDevices.has(device)) return;
+    bufferedDevices.add(device);
     const address = this.address;
     device.addEventListener('inputreport', (event: HidInputReportEventLike) => {
       const payload = dataViewToList(event.data);
