@@ -17,12 +17,17 @@ export class FakeDevice implements HidLikeDevice {
   failSend = false;
   private listeners: HidInputReportHandler[] = [];
 
+  readonly collections: HidCollectionInfoLike[] | undefined;
+
+  /** collections 'none' makes a device without a collections list. */
   constructor(
     readonly vendorId = 0xa8a4,
     readonly productId = 0x2255,
-    readonly collections: HidCollectionInfoLike[] | undefined = [VENDOR_COLLECTION],
+    collections: HidCollectionInfoLike[] | 'none' = [VENDOR_COLLECTION],
     readonly productName = 'R5',
-  ) {}
+  ) {
+    this.collections = collections === 'none' ? undefined : collections;
+  }
 
   async open(): Promise<void> {
     if (this.failOpen) throw new Error('open refused');
