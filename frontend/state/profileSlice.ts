@@ -33,8 +33,10 @@ function writeProfiles(deviceId: string, list: Profile[] | undefined): void {
   const key = profileKey(deviceId);
   if (!writeText(key, JSON.stringify(list))) return;
   setTimeout(() => {
+    const stored = readText(key);
+    if (stored === null) return;
     try {
-      JSON.parse(readText(key) ?? '');
+      JSON.parse(stored);
     } catch (error) {
       console.error('解析 localStorage 失败:', error);
     }
