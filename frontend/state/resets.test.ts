@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { createVirtualHid, type MouseStateInit, type VirtualHid } from '../../testing/virtual-mouse';
+import { createVirtualHid, type KeySlot, type MouseStateInit, type VirtualHid } from '../../testing/virtual-mouse';
 import { deviceFilters, setHidBackend } from '../device/hid-registry';
 import { pickDevice } from '../device/pick-device';
 import type { HidLike, KeyRecord, Macro } from '../device/types';
@@ -43,8 +43,8 @@ afterEach(() => {
   setHidBackend(undefined);
 });
 
-const L = [0x20, 0x01, 0, 0];
-const R = [0x20, 0x02, 0, 0];
+const L: KeySlot = [0x20, 0x01, 0, 0];
+const R: KeySlot = [0x20, 0x02, 0, 0];
 
 describe('resetSingleKey', () => {
   it('removes a bound fire-key macro, re-points every profile and sends the image before the table', async () => {
