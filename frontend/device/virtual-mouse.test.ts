@@ -1,0 +1,133 @@
+// The protocol object against the virtual mouse, whose firmware decodes every
+// frame with its own code: an encoder fault shows as a wrong state or a problem.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { createVirtualHid, decodeMacroImage, type VirtualHid } from '../../testing/virtual-mouse';
+import { DeviceMonitor } from './device-monitor';
+import { HidRegistry, setHidBackend, VENDOR_USAGE, VENDOR_USAGE_PAGE } from './hid-registry';
+import type { MouseDevice } from './mouse-device';
+import { deviceFilters } from './hid-registry';
+import { pickDevice } from './pick-device';
+import type { HidLike, Macro, MouseConfig } from './types';
+
+let room: VirtualHid;
+
+async function connect(options: Parameters<typeof createVirtualHid>[0] = {}): Promise<MouseDevice> {
+  room = createVirtualHid(options);
+  setHidBackend(room.hid as unknown as HidLike);
+  const mouse = await pickDevice(deviceFilters, 'VORNAX08');
+  if (!mouse) throw new Error('no mouse');
+  return mouse;
+}
+
+/** Runs an operation while letting the mouse's reply timers fire. */
+async function run<T>(p: Promise<T>, ms = 3000): Promise<T> {
+  await vi.advanceTimersByTimeAsync(ms);
+  return p;
+}
+
+beforeEach(() => {
+  vi.useFakeTimers({ now: 9_000_000 });
+  vi.spyOn(console, 'log').mockImplementation(() => {});
+});
+afterEach(() => {
+  room?.dispose();
+  setHidBackend(undefined);
+  vi.useRealTimers();
+});
+
+const CONFIG: MouseConfig = {
+  report_rate: 2, dpi_index: 3, dpi_flag: 4, dpi_count: 4,
+  dpi1_value: 400, dpi2_value: 1250, dpi3_value: 6400, dpi4_value: 24000, dpi5_value: 200, dpi6_value: 12000,
+  scroll_flag: 1, lod_value: 2, sensor_flag: 0x31, key_respond: 4, sleep_light: 0, wakeup_flag: 0, highspeed_mode: 1, lighting_effect: 3,
+};
+
+describe('the protocol against the virtual mouse', () => {
+  it('reads identity, version, battery and online status', async () => {
+    const mouse = await connect({ mice: [{ preset: 'receiver', state: { battery: { value: 42, charging: true }, version: '1.2.3' } }] });
+    expect(await run(mouse.getDeviceId())).toBe('20251124094022');
+    expect(await run(mouse.getVersionInfo())).toEqual({ version: '1.2.3' });
+    expect(await run(mouse.getBatteryInfo())).toEqual({ battery_value: 42, charge_flag: 1 });
+    expect(await run(mouse.getDeviceOnline())).toBe(2);
+    expect(await mouse.getConnectMode()).toBe('2.4G连接');
+    expect(room.mouse().problems).toEqual([]);
+  });
+
+  it('writes and reads back the configuration block', async () => {
+    const mouse = await connect();
+    await run(mouse.setMouseConfigData({ ...CONFIG, move_light_flag: 2 }));
+    const { dpi_flag: _copy, ...stored } = CONFIG;
+    expect(room.mouse().state.config).toMatchObject(stored);
+    expect(await run(mouse.getMouseConfigInfo())).toEqual({ ...CONFIG, move_light_flag: 2 });
+    expect(room.mouse().problems).toEqual([]);
+  });
+
+  it('writes, reads and resets the button table', async () => {
+    const mouse = await connect();
+    const keys = (await run(mouse.getMouseKeys()))!;
+    keys[2] = { ...keys[2], type: 0x70, code1: 1, code2: 3, code3: 0 };
+    await run(mouse.setMouseKeys(keys));
+    expect(room.mouse().state.keys[2]).toEqual([0x70, 1, 3, 0]);
+    expect(room.mouse().state.keys[6]).toEqual([0x21, 0x38, 0x01, 0]);
+    await run(mouse.resetAllMouseKeys());
+    expect(room.mouse().state.keys[2]).toEqual([0x20, 0x04, 0, 0]);
+    await run(mouse.setLightMode(5));
+    expect(room.mouse().state.lighting).toBe(5);
+    expect(room.mouse().problems).toEqual([]);
+  });
+
+  it('commits a macro image whose pieces all pass the checksum', async () => {
+    const mouse = await connect();
+    const macros: Macro[] = [
+      { name: 'a', type: 0, actions: [{ id: 1, type: 1, webCode: 'ShiftLeft', action: 'keydown' }, { id: 2, type: 2, webCode: '', action: 'time', delay: 40 }, { id: 3, type: 1, webCode: 'ShiftLeft', action: 'keyup' }] },
+      { name: 'empty', type: 2, actions: [] },
+      { name: 'b', type: 0, actions: Array.from({ length: 30 }, (_, i) => ({ id: i, type: 6, webCode: '{x:-3,y:5}', action: 'move', delay: 10 })) },
+    ];
+    await run(mouse.setMacro(macros));
+    const image = decodeMacroImage(room.mouse().state.macros.image);
+    expect(image.errors).toEqual([]);
+    expect(image.macros.map((m) => m?.records.length)).toEqual([2, 0, 30]);
+    expect(room.mouse().problems).toEqual([]);
+  });
+
+  it('retries the identity up to three times', async () => {
+    const mouse = await connect({ mice: [{ faults: [{ kind: 'identityFails', times: 2 }] }] });
+    expect(await run(mouse.getDeviceId())).toBe('20251124094022');
+    room.setFaults([{ kind: 'identityFails', times: 3 }]);
+    expect(await run(mouse.getDeviceId())).toBe('');
+  });
+
+  it('takes the last online answer of three', async () => {
+    const mouse = await connect({ mice: [{ preset: 'receiver', faults: [{ kind: 'onlineAnswers', answers: [2, 1, null] }] }] });
+    expect(await run(mouse.getDeviceOnline())).toBe(1);
+  });
+
+  it('treats a reply taken by an interleaved status report as unanswered', async () => {
+    const mouse = await connect({ mice: [{ faults: [{ kind: 'interleave', command: 0x0e, times: 1 }] }] });
+    const statuses: unknown[] = [];
+    mouse.onListeners.push({ name: 'statu', fb: (r) => statuses.push(r) });
+    expect(await run(mouse.getMouseConfigInfo())).toBeUndefined();
+    expect(statuses).toEqual([{ dpi: 1, reportRate: 3 }]);
+    expect(await run(mouse.getMouseConfigInfo())).toBeDefined();
+  });
+});
+
+describe('discovery against the virtual room', () => {
+  it('lists the vendor mice and never the foreign device', async () => {
+    room = createVirtualHid({ mice: [{ preset: 'foreign' }, { preset: 'bluetooth' }, { preset: 'wired' }] });
+    setHidBackend(room.hid as unknown as HidLike);
+    const records = await HidRegistry.devices(false, [{ usagePage: VENDOR_USAGE_PAGE, usage: VENDOR_USAGE }]);
+    expect(records.map((r) => [r.vendorId, r.productId])).toEqual([[0xa8a4, 0x2265], [0xa8a4, 0x2255]]);
+  });
+
+  it('passes an unplug to the monitor', async () => {
+    await connect();
+    const removed: unknown[] = [];
+    const onRemove = (d: unknown) => removed.push(d);
+    DeviceMonitor.on('remove', onRemove);
+    DeviceMonitor.startMonitoring();
+    room.unplug();
+    expect(removed).toHaveLength(1);
+    DeviceMonitor.off('remove', onRemove);
+    DeviceMonitor.stopMonitoring();
+  });
+});
