@@ -9,6 +9,8 @@ export interface DeviceOwner {
   output(device: VirtualHidDevice, reportId: number, data: Uint8Array): Promise<void>;
   /** whether the device is plugged in now */
   isPresent(device: VirtualHidDevice): boolean;
+  /** the page gives up its permission for the device */
+  revoke(device: VirtualHidDevice): void;
 }
 
 export interface VirtualInputReportEvent {
@@ -92,6 +94,7 @@ export class VirtualHidDevice {
 
   async forget(): Promise<void> {
     this.opened = false;
+    this.owner.revoke(this);
   }
 
   sendReport(reportId: number, data: BufferSource): Promise<void> {

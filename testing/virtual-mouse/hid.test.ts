@@ -28,6 +28,26 @@ describe('presets and the permitted list', () => {
     expect(room.mice.map((m) => m.id)).toEqual(['a', 'b', 'c']);
   });
 
+  it('forgetting a device takes it off the permitted list', async () => {
+    const room = createVirtualHid();
+    const [device] = await room.hid.getDevices();
+    await device.forget();
+    expect(await room.hid.getDevices()).toEqual([]);
+  });
+
+  it.each([
+    { name: 'a scope without navigator', scope: (): { navigator?: object } => ({}) },
+    { name: 'a navigator with its own hid', scope: (): { navigator?: object } => ({ navigator: { hid: 'own' } }) },
+  ])('installs as navigator.hid in $name and undoes it', ({ scope }) => {
+    const room = createVirtualHid();
+    const target = scope();
+    const before = JSON.stringify(target);
+    const undo = room.install(target);
+    expect((target.navigator as { hid: unknown }).hid).toBe(room.hid);
+    undo();
+    expect(JSON.stringify(target)).toBe(before);
+  });
+
   it('names a second mouse of a preset apart', () => {
     const room = createVirtualHid({ mice: [{}, {}] });
     expect(room.mice.map((m) => m.id)).toEqual(['wired', 'wired-2']);

@@ -185,14 +185,16 @@ export class VirtualHid {
     this.mouse(id).setFaults(faults);
   }
 
-  /** Installs the fake as `navigator.hid` of this global scope; gives the undo. */
+  /** Installs the fake as `navigator.hid` of this global scope (making `navigator` under node); gives the undo. */
   install(scope: { navigator?: object } = globalThis as { navigator?: object }): () => void {
-    if (!scope.navigator) Object.defineProperty(scope, 'navigator', { value: {}, configurable: true, writable: true });
+    const madeNavigator = !scope.navigator;
+    if (madeNavigator) Object.defineProperty(scope, 'navigator', { value: {}, configurable: true, writable: true });
     const nav = scope.navigator as object;
     const before = Object.getOwnPropertyDescriptor(nav, 'hid');
     Object.defineProperty(nav, 'hid', { value: this.hid, configurable: true, enumerable: true });
     return () => {
-      if (before) Object.defineProperty(nav, 'hid', before);
+      if (madeNavigator) delete scope.navigator;
+      else if (before) Object.defineProperty(nav, 'hid', before);
       else delete (nav as { hid?: unknown }).hid;
     };
   }

@@ -248,6 +248,11 @@ export class VirtualMouse implements DeviceOwner {
     return this.devices.includes(device);
   }
 
+  revoke(): void {
+    this.granted = false;
+    this.changed();
+  }
+
   output(device: VirtualHidDevice, reportId: number, data: Uint8Array): Promise<void> {
     if (!this.isPresent(device)) return Promise.reject(domError('NetworkError', 'Failed to write the report.'));
     const payload = Array.from(data);
