@@ -25,7 +25,7 @@ export function createMacroStore(get: Get, set: Set, deps: MouseStoreDeps): Macr
     if (!list[index]) return undefined;
     const next = cloneDeep(list.map((m, i) => (i === index ? change(m) : m)));
     commit(next);
-    return next;
+    return cloneDeep(next);
   }
 
   const api: MacroStore = {
