@@ -1,6 +1,6 @@
 // The translation hook of every screen: the library's lookup plus this instance's language,
 // the language choice at start, the apply step and `changeLanguage`.
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation, type UseTranslationOptions } from 'react-i18next';
 import type { i18n as I18n } from 'i18next';
 import { DEFAULT_LANGUAGE, htmlLangOf, normalizeLanguage } from './languages';
@@ -59,9 +59,13 @@ export function useAppTranslation(namespace?: string, options?: UseTranslationOp
   // Bumped by changeLanguage so the apply step runs again even for the same code.
   const [applyCount, setApplyCount] = useState(0);
 
+  // The library hands out a new wrapper of its instance after every language change; keying the
+  // apply step on it would make every older instance re-apply its stale language.
+  const i18nRef = useRef(i18n);
+  i18nRef.current = i18n;
   useEffect(() => {
-    if (lang) applyLanguage(i18n, lang);
-  }, [i18n, lang, applyCount]);
+    if (lang) applyLanguage(i18nRef.current, lang);
+  }, [lang, applyCount]);
 
   useEffect(() => {
     if (!isIpcShell()) return;
