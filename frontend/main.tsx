@@ -3,6 +3,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import './app/styles.css';
+import './locales/i18n';
 import { DisableContextMenu } from './app/DisableContextMenu';
 import { Providers } from './app/Providers';
 import { PageRoot } from './app/PageRoot';

@@ -1,0 +1,110 @@
+// The router of the page: the home page, or the device page once the device named by the
+// address's "productName" is connected. It connects the named device, follows history
+// navigation and reloads the start page when a device is unplugged.
+import { useEffect, useMemo, useReducer, useRef } from 'react';
+import { DeviceMonitor, deviceFilters } from '../device';
+import { getQueryParam, getStartPageUrl, isIpcShell, useMouseContext, useMouseStore, type MouseStore } from '../state';
+import { ConnectGuardContext, createConnectGuard } from './connectGuard';
+import { DevicePage } from './DevicePage';
+import { HomePage } from './HomePage';
+
+function useStoreOfPage(): MouseStore {
+  const store = useMouseStore();
+  if (!store) throw new Error('MainPage is rendered outside MouseContextProvider');
+  return store;
+}
+
+/** Where an unplug takes the window: the start page without a query. */
+export function startPageAddress(): string {
+  if (isIpcShell()) return getStartPageUrl() ?? `${window.location.origin}/`;
+  return window.location.origin;
+}
+
+/** Takes the device name from the address when it differs from the state's. */
+function useDeviceNameFromAddress() {
+  const deviceName = useMouseContext((s) => s.deviceName);
+  const setDeviceName = useMouseContext((s) => s.setDeviceName);
+  const search = typeof window === 'undefined' ? '' : window.location.search;
+  useEffect(() => {
+    const fromAddress = getQueryParam('productName');
+    if (fromAddress && fromAddress !== deviceName) setDeviceName(fromAddress);
+  }, [search, deviceName, setDeviceName]);
+}
+
+/** Leaves the device page when history navigation reaches an address without the parameter. */
+function usePopState() {
+  const store = useStoreOfPage();
+  useEffect(() => {
+    const onPopState = () => {
+      console.log('handlePopState');
+      if (getQueryParam('productName')) return;
+      const s = store.getState();
+      s.disconnectMouse();
+      s.setDeviceName('');
+      s.setCurrentTab('');
+    };
+    window.addEventListener('popstate', onPopState);
+    return () => window.removeEventListener('popstate', onPopState);
+  }, [store]);
+}
+
+/** Any permitted device unplugged: forget the device and load the start page afresh. */
+function useUnplugReload() {
+  const store = useStoreOfPage();
+  useEffect(() => {
+    const handleUSBRemove = () => {
+      store.getState().disconnectMouse();
+      window.location.href = startPageAddress();
+    };
+    const handleUSBConnect = () => console.log('handleUSBConnect', false);
+    DeviceMonitor.on('remove', handleUSBRemove);
+    DeviceMonitor.on('connect', handleUSBConnect);
+    DeviceMonitor.startMonitoring();
+    return () => {
+      DeviceMonitor.off('remove', handleUSBRemove);
+      DeviceMonitor.off('connect', handleUSBConnect);
+      DeviceMonitor.stopMonitoring();
+    };
+  }, [store]);
+  // The home page stops monitoring when it unmounts; renewing it on every render keeps the
+  // unplug noticed on the device page, in the same update.
+  useEffect(() => {
+    DeviceMonitor.startMonitoring();
+  });
+}
+
+export function MainPage() {
+  const store = useStoreOfPage();
+  const deviceStatus = useMouseContext((s) => s.deviceStatus);
+  const deviceName = useMouseContext((s) => s.deviceName);
+  const currentTab = useMouseContext((s) => s.currentTab);
+  const [, rerender] = useReducer((n: number) => n + 1, 0);
+  // The attempt mark lives in the guard (a ref-like value): clearing it renders nothing.
+  const guardRef = useRef<ReturnType<typeof createConnectGuard> | null>(null);
+  guardRef.current ??= createConnectGuard();
+  const guard = guardRef.current;
+  guard.onNudge = rerender;
+
+  useDeviceNameFromAddress();
+  usePopState();
+  useUnplugReload();
+
+  useEffect(() => {
+    if (!deviceStatus) guard.end();
+  }, [deviceStatus, guard]);
+
+  // Auto-connect, checked after every render: one attempt at a time, never retried by its own end.
+  useEffect(() => {
+    if (!deviceName || deviceStatus || guard.connecting) return;
+    guard.begin();
+    void store
+      .getState()
+      .connectMouse([...deviceFilters], deviceName)
+      .catch((error: unknown) => console.error('connect failed', error))
+      .finally(() => guard.end());
+  });
+
+  const showDevice = !!currentTab && !!deviceName && deviceStatus;
+  const content = useMemo(() => (showDevice ? <DevicePage /> : <HomePage />), [showDevice]);
+  return <ConnectGuardContext.Provider value={guard}>{content}</ConnectGuardContext.Provider>;
+}
