@@ -79,7 +79,7 @@ describe('saveJsonFile', () => {
     const calls = host(options);
     await saveJsonFile('p.json', TEXT);
     expect(calls.map((c) => c[0])).toEqual(hostSteps);
-    if (hostSteps.includes('bytes')) expect(calls[1][2]).toBe(TEXT);
+    if ((hostSteps as string[]).includes('bytes')) expect(calls[1][2]).toBe(TEXT);
     expect(downloaded()).toEqual(downloads);
   });
 
