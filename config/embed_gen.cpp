@@ -1,0 +1,199 @@
+// Build-time generator of the compiled-in tables.
+//
+//   embed_gen table <root-dir> <out.cpp> <function-name>
+//     Walks <root-dir>, compresses every regular file into one Brotli stream, places the files with
+//     a hash-and-displace perfect hash keyed by URL path ("/" + relative path) and writes a C++
+//     source defining `const EmbeddedTable& <function-name>()`.
+//
+//   embed_gen blobs <out.cpp> <symbol>=<file>...
+//     Writes a C++ source defining `extern const std::string_view <symbol>` for each file, holding
+//     the file's bytes unchanged (page scripts, the tray image).
+#include <brotli/encode.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "phf.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Item {
+  std::string key;
+  std::string raw;
+  std::string packed;
+};
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + p.string());
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string compress(const std::string& raw) {
+  std::string out(BrotliEncoderMaxCompressedSize(raw.size()) + 16, '\0');
+  size_t size = out.size();
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
+                             raw.size(), reinterpret_cast<const uint8_t*>(raw.data()), &size,
+                             reinterpret_cast<uint8_t*>(out.data())))
+    throw std::runtime_error("brotli compression failed");
+  out.resize(size);
+  return out;
+}
+
+// Writes bytes as a C++ string literal; octal escapes are always three digits, so a following
+// digit can never be read as part of an escape.
+void write_literal(std::ostream& os, const std::string& bytes) {
+  os << '"';
+  int column = 0;
+  for (unsigned char c : bytes) {
+    if (column > 110) {
+      os << "\"\n  \"";
+      column = 0;
+    }
+    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\' && c != '?') {
+      os << static_cast<char>(c);
+      column += 1;
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\%03o", c);
+      os << buf;
+      column += 4;
+    }
+  }
+  os << '"';
+}
+
+// Finds a hash key and one displacement pair per bucket so that every key lands on its own index.
+bool place(const std::vector<Item>& items, std::uint64_t key, std::vector<vornax::phf::Displacement>& disps,
+           std::vector<std::size_t>& slot_of) {
+  const std::size_t n = items.size();
+  const std::size_t nb = vornax::phf::bucket_count(n);
+  std::vector<vornax::phf::Hashes> hs;
+  std::vector<std::vector<std::size_t>> buckets(nb);
+  for (std::size_t i = 0; i < n; ++i) {
+    hs.push_back(vornax::phf::hash(items[i].key, key));
+    buckets[hs.back().g % nb].push_back(i);
+  }
+  std::vector<std::size_t> order(nb);
+  for (std::size_t b = 0; b < nb; ++b) order[b] = b;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return buckets[a].size() > buckets[b].size(); });
+  std::vector<bool> taken(n, false);
+  disps.assign(nb, {0, 0});
+  slot_of.assign(n, 0);
+  for (std::size_t b : order) {
+    bool found = false;
+    for (std::uint32_t d1 = 0; d1 < n && !found; ++d1) {
+      for (std::uint32_t d2 = 0; d2 < n && !found; ++d2) {
+        std::vector<std::size_t> slots;
+        bool ok = true;
+        for (std::size_t i : buckets[b]) {
+          const std::size_t s = vornax::phf::index_of(hs[i], {d1, d2}, n);
+          if (taken[s] || std::find(slots.begin(), slots.end(), s) != slots.end()) {
+            ok = false;
+            break;
+          }
+          slots.push_back(s);
+        }
+        if (!ok) continue;
+        for (std::size_t k = 0; k < slots.size(); ++k) {
+          taken[slots[k]] = true;
+          slot_of[buckets[b][k]] = slots[k];
+        }
+        disps[b] = {d1, d2};
+        found = true;
+      }
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
+std::vector<Item> collect(const fs::path& root) {
+  std::vector<Item> items;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file()) continue;
+    std::string rel = fs::relative(e.path(), root).generic_string();
+    std::string raw = read_all(e.path());
+    items.push_back({"/" + rel, raw, compress(raw)});
+  }
+  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
+  return items;
+}
+
+int write_table(const fs::path& root, const fs::path& out, const std::string& fn) {
+  std::vector<Item> items = collect(root);
+  if (items.empty()) throw std::runtime_error("no files under " + root.string());
+  std::vector<vornax::phf::Displacement> disps;
+  std::vector<std::size_t> slot_of;
+  std::uint64_t key = 0;
+  while (!place(items, key, disps, slot_of)) ++key;
+  std::vector<std::size_t> at(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) at[slot_of[i]] = i;
+
+  std::ostringstream os;
+  os << "// Generated by embed_gen from the front-end build; do not edit.\n"
+     << "#include \"embedded_files.h\"\n\nnamespace vornax {\nnamespace {\n\n";
+  for (std::size_t s = 0; s < at.size(); ++s) {
+    os << "// " << items[at[s]].key << "\nconstexpr char kData" << s << "[] =\n  ";
+    write_literal(os, items[at[s]].packed);
+    os << ";\n\n";
+  }
+  os << "constexpr EmbeddedFile kFiles[] = {\n";
+  for (std::size_t s = 0; s < at.size(); ++s) {
+    const Item& it = items[at[s]];
+    os << "  {";
+    write_literal(os, it.key);
+    os << ", kData" << s << ", " << it.packed.size() << "u, " << it.raw.size() << "u},\n";
+  }
+  os << "};\n\nconstexpr phf::Displacement kDisplacements[] = {\n";
+  for (const auto& d : disps) os << "  {" << d.d1 << "u, " << d.d2 << "u},\n";
+  os << "};\n\n}  // namespace\n\nconst EmbeddedTable& " << fn << "() {\n"
+     << "  static const EmbeddedTable table{kFiles, " << key << "ull, kDisplacements};\n"
+     << "  return table;\n}\n\n}  // namespace vornax\n";
+  std::ofstream(out, std::ios::binary) << os.str();
+  return 0;
+}
+
+int write_blobs(const fs::path& out, int count, char** specs) {
+  std::ostringstream os;
+  os << "// Generated by embed_gen; do not edit.\n#include <string_view>\n\nnamespace vornax {\n\n";
+  for (int i = 0; i < count; ++i) {
+    std::string spec = specs[i];
+    const auto eq = spec.find('=');
+    if (eq == std::string::npos) throw std::runtime_error("expected symbol=file: " + spec);
+    const std::string sym = spec.substr(0, eq);
+    const std::string bytes = read_all(spec.substr(eq + 1));
+    os << "extern const std::string_view " << sym << ";\nconstexpr char " << sym << "_bytes[] =\n  ";
+    write_literal(os, bytes);
+    os << ";\nconst std::string_view " << sym << "{" << sym << "_bytes, " << bytes.size() << "u};\n\n";
+  }
+  os << "}  // namespace vornax\n";
+  std::ofstream(out, std::ios::binary) << os.str();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "table" && argc == 5) return write_table(argv[2], argv[3], argv[4]);
+    if (mode == "blobs" && argc >= 3) return write_blobs(argv[2], argc - 3, argv + 3);
+    std::cerr << "usage: embed_gen table <root> <out.cpp> <function> | blobs <out.cpp> <sym>=<file>...\n";
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "embed_gen: " << e.what() << "\n";
+    return 1;
+  }
+}

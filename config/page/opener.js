@@ -1,0 +1,9 @@
+// __APP_HOST__.opener: opens an http, https or mailto link with the system's handler.
+(function () {
+  'use strict';
+  var host = window.__APP_HOST__;
+  if (!host) return;
+  host.opener = Object.freeze({
+    openUrl: function (url) { return host.core.invoke('plugin:opener|open_url', { url: String(url) }); },
+  });
+})();

@@ -1,0 +1,49 @@
+// What the shell needs from a windowing toolkit. The GTK/WebKitGTK implementation is in
+// gtk_backend.cpp; tests use a recording fake. All calls but post() come on the main thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell.h"
+
+namespace shell {
+
+enum class WindowOp { Show, Hide, Unminimize, Focus };
+
+// A page message: the calling window, whether its page is the app's own, the message as JSON
+// text, and the one-shot reply.
+using MessageSink = std::function<void(std::string label, bool local, std::string json, Responder::Sink reply)>;
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Toolkit and web context, before any window (the asset scheme is registered here).
+  virtual Status init(const vornax::AppContext& context) = 0;
+  virtual Status create_window(const vornax::WindowConfig& config, MessageSink sink) = 0;
+  virtual bool has_window(std::string_view label) = 0;
+  virtual Status window_op(std::string_view label, WindowOp op) = 0;
+  virtual void set_window_handler(std::string_view label, std::function<void(WindowEvent&)> handler) = 0;
+  virtual Expected<std::uint64_t> create_tray(const TrayConfig& config, std::function<void(const MenuEvent&)> on_menu,
+                                              std::function<void(const TrayEvent&)> on_event) = 0;
+  virtual Status set_tray_menu(std::uint64_t tray, const Menu& menu) = 0;
+  // Runs the event loop until request_exit; returns the requested code.
+  virtual int run_loop() = 0;
+  virtual bool request_exit(int code) = 0;
+  // Queues `fn` for the main thread; callable from any thread. False once the loop is gone.
+  virtual bool post(std::function<void()> fn) = 0;
+  virtual bool is_main_thread() const = 0;
+  // Calls `on_ready` on the main thread whenever `fd` is readable.
+  virtual void watch_fd(int fd, std::function<void()> on_ready) = 0;
+  // Native dialogs; `done` gets the chosen paths (empty on cancel).
+  virtual void save_dialog(const Json& options, std::function<void(std::optional<std::string>)> done) = 0;
+  virtual void open_dialog(const Json& options, std::function<void(std::vector<std::string>)> done) = 0;
+  // Opens a checked link with the system's handler, without a shell.
+  virtual Status launch_uri(const std::string& uri) = 0;
+};
+
+}  // namespace shell

@@ -1,0 +1,272 @@
+#include "gtk_backend.h"
+
+#include <glib-unix.h>
+
+#include <atomic>
+
+#include "asset_resolver.h"
+#include "link_policy.h"
+
+namespace shell {
+namespace {
+
+std::string data_dir_for(const char* base, const std::string& identifier) {
+  gchar* p = g_build_filename(base, identifier.c_str(), nullptr);
+  std::string s(p);
+  g_free(p);
+  return s;
+}
+
+void serve_asset(WebKitURISchemeRequest* request, gpointer user_data) {
+  auto* self = static_cast<GtkBackend*>(user_data);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  auto asset = vornax::resolve_asset(*self->context()->assets, path ? path : "/");
+  if (!asset) {
+    GError* err = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "asset not found: %s", path ? path : "");
+    webkit_uri_scheme_request_finish_error(request, err);
+    g_error_free(err);
+    return;
+  }
+  const gsize size = asset->bytes.size();
+  GBytes* bytes = g_bytes_new(asset->bytes.data(), size);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  g_object_unref(stream);
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response, asset->content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", asset->content_type.c_str());
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(kAppOrigin).c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
+
+// Only the app's own pages may load in the web view, and it opens no other windows.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || !uri || !is_app_origin(uri)) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  webkit_policy_decision_use(decision);
+  return TRUE;
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer user_data) {
+  auto* rec = static_cast<GtkWindowRecord*>(user_data);
+  WindowEvent event{WindowEvent::Kind::CloseRequested, false};
+  if (rec->handler) rec->handler(event);
+  return event.prevent_close ? TRUE : FALSE;
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+#ifdef VORNAX08_PROBE
+  if (event == WEBKIT_LOAD_FINISHED) probe::on_load_finished(webkit_web_view_get_uri(view));
+#else
+  (void)view;
+  (void)event;
+#endif
+}
+
+struct ReplyBox {
+  WebKitScriptMessageReply* reply;
+  JSCContext* js;
+};
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                           gpointer user_data) {
+  auto* rec = static_cast<GtkWindowRecord*>(user_data);
+  char* json = jsc_value_to_json(value, 0);
+  std::string text = json ? json : "";
+  g_free(json);
+  auto box = std::make_shared<ReplyBox>(ReplyBox{webkit_script_message_reply_ref(reply),
+                                                 JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))});
+  Responder::Sink sink = [box](bool ok, Json answer) {
+    Json envelope = ok ? Json{{"ok", true}, {"value", std::move(answer)}} : Json{{"ok", false}, {"error", std::move(answer)}};
+    const std::string out = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
+    JSCValue* reply_value = jsc_value_new_from_json(box->js, out.c_str());
+    webkit_script_message_reply_return_value(box->reply, reply_value);
+    g_object_unref(reply_value);
+    webkit_script_message_reply_unref(box->reply);
+    g_object_unref(box->js);
+  };
+  const char* uri = webkit_web_view_get_uri(rec->view);
+  rec->sink(rec->label, uri && is_app_origin(uri), std::move(text), std::move(sink));
+  return TRUE;
+}
+
+GdkPixbuf* default_window_icon(const vornax::AppContext& ctx) {
+  GdkPixbuf* result = nullptr;
+  if (auto ico = ctx.assets->fetch("/favicon.ico")) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(ico->data()), ico->size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr))
+      if (GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader))
+        result = gdk_pixbuf_scale_simple(pb, 16, 16, GDK_INTERP_BILINEAR);
+    if (!result) gdk_pixbuf_loader_close(loader, nullptr);
+    g_object_unref(loader);
+  }
+  return result;
+}
+
+}  // namespace
+
+GtkBackend::GtkBackend() : main_thread_(std::this_thread::get_id()), alive_(std::make_shared<std::atomic<bool>>(true)) {}
+
+GtkBackend::~GtkBackend() { *alive_ = false; }
+
+Status GtkBackend::init(const vornax::AppContext& context) {
+  context_ = &context;
+  main_thread_ = std::this_thread::get_id();
+  if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
+  // A fixed data directory named from the identifier keeps local storage where it is whatever
+  // the binary is called.
+  const std::string data = data_dir_for(g_get_user_data_dir(), context.identifier);
+  const std::string cache = data_dir_for(g_get_user_cache_dir(), context.identifier);
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  web_context_ = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  const std::string scheme(kAssetScheme);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  webkit_web_context_register_uri_scheme(web_context_, scheme.c_str(), serve_asset, this, nullptr);
+  return std::nullopt;
+}
+
+GtkWindowRecord* GtkBackend::window(std::string_view label) {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+Status GtkBackend::create_window(const vornax::WindowConfig& config, MessageSink sink) {
+  auto rec = std::make_unique<GtkWindowRecord>();
+  rec->label = config.label;
+  rec->sink = std::move(sink);
+  rec->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* win = GTK_WINDOW(rec->window);
+  gtk_window_set_title(win, config.title.c_str());
+  gtk_window_set_default_size(win, static_cast<int>(config.width), static_cast<int>(config.height));
+  GdkGeometry hints{};
+  hints.min_width = static_cast<int>(config.min_width);
+  hints.min_height = static_cast<int>(config.min_height);
+  gtk_window_set_geometry_hints(win, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_window_set_resizable(win, config.resizable);
+  if (config.center) gtk_window_set_position(win, GTK_WIN_POS_CENTER);
+  if (GdkPixbuf* icon = default_window_icon(*context_)) {
+    gtk_window_set_icon(win, icon);
+    g_object_unref(icon);
+  }
+
+  content_ = webkit_user_content_manager_new();
+  auto add_script = [&](std::string_view source) {
+    const std::string text(source);
+    WebKitUserScript* s = webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_, s);
+    webkit_user_script_unref(s);
+  };
+  add_script(context_->internals_script);
+  if (context_->with_global_api)
+    for (auto script : context_->global_api_scripts) add_script(script);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_, "__app_host__", nullptr);
+  g_signal_connect(content_, "script-message-with-reply-received::__app_host__", G_CALLBACK(on_script_message), rec.get());
+#ifdef VORNAX08_PROBE
+  probe::on_content_manager(content_);
+#endif
+
+  rec->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
+                                           content_, nullptr));
+  g_signal_connect(rec->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(rec->view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  g_signal_connect(rec->window, "delete-event", G_CALLBACK(on_delete), rec.get());
+  gtk_container_add(GTK_CONTAINER(rec->window), GTK_WIDGET(rec->view));
+  const std::string start = std::string(kAppOrigin) + "/" + config.url;
+  webkit_web_view_load_uri(rec->view, start.c_str());
+  gtk_widget_show_all(rec->window);
+  windows_.emplace(config.label, std::move(rec));
+  return std::nullopt;
+}
+
+bool GtkBackend::has_window(std::string_view label) { return window(label) != nullptr; }
+
+Status GtkBackend::window_op(std::string_view label, WindowOp op) {
+  GtkWindowRecord* rec = window(label);
+  if (!rec) return Error{"no window " + std::string(label)};
+  switch (op) {
+    case WindowOp::Show: gtk_widget_show(rec->window); break;
+    case WindowOp::Hide: gtk_widget_hide(rec->window); break;
+    case WindowOp::Unminimize: gtk_window_deiconify(GTK_WINDOW(rec->window)); break;
+    case WindowOp::Focus: {
+      GdkWindow* gw = gtk_widget_get_window(rec->window);
+      if (!gw) return Error{"window not realised"};
+      gdk_window_focus(gw, gtk_get_current_event_time());
+      break;
+    }
+  }
+  return std::nullopt;
+}
+
+void GtkBackend::set_window_handler(std::string_view label, std::function<void(WindowEvent&)> handler) {
+  if (GtkWindowRecord* rec = window(label)) rec->handler = std::move(handler);
+}
+
+int GtkBackend::run_loop() {
+  gtk_main();
+  *alive_ = false;
+  return exit_code_;
+}
+
+bool GtkBackend::request_exit(int code) {
+  exit_code_ = code;
+  return post([] { gtk_main_quit(); });
+}
+
+bool GtkBackend::post(std::function<void()> fn) {
+  if (!*alive_) return false;
+  struct Job {
+    std::function<void()> fn;
+    std::shared_ptr<std::atomic<bool>> alive;
+  };
+  auto* job = new Job{std::move(fn), alive_};
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer p) -> gboolean {
+        auto* j = static_cast<Job*>(p);
+        if (*j->alive) j->fn();
+        return G_SOURCE_REMOVE;
+      },
+      job, [](gpointer p) { delete static_cast<Job*>(p); });
+  return true;
+}
+
+bool GtkBackend::is_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+
+void GtkBackend::watch_fd(int fd, std::function<void()> on_ready) {
+  auto* fn = new std::function<void()>(std::move(on_ready));
+  g_unix_fd_add_full(
+      G_PRIORITY_DEFAULT, fd, G_IO_IN,
+      [](gint, GIOCondition, gpointer p) -> gboolean {
+        (*static_cast<std::function<void()>*>(p))();
+        return G_SOURCE_CONTINUE;
+      },
+      fn, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
+Status GtkBackend::launch_uri(const std::string& uri) {
+  GError* err = nullptr;
+  if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &err)) return std::nullopt;
+  Error e{err ? err->message : "cannot open " + uri};
+  if (err) g_error_free(err);
+  return e;
+}
+
+std::unique_ptr<Backend> make_default_backend() { return std::make_unique<GtkBackend>(); }
+
+}  // namespace shell

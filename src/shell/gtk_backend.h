@@ -1,0 +1,83 @@
+// GTK 3 + WebKitGTK 4.1 backend of the shell (internal; the only place GTK types appear).
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "backend.h"
+
+namespace shell {
+
+struct GtkWindowRecord {
+  std::string label;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  MessageSink sink;
+  std::function<void(WindowEvent&)> handler;
+};
+
+struct GtkTrayRecord {
+  GtkStatusIcon* icon = nullptr;
+  GtkWidget* menu = nullptr;
+  bool menu_on_left_click = true;
+  std::function<void(const MenuEvent&)> on_menu;
+  std::function<void(const TrayEvent&)> on_event;
+};
+
+class GtkBackend final : public Backend {
+ public:
+  GtkBackend();
+  ~GtkBackend() override;
+
+  Status init(const vornax::AppContext& context) override;
+  Status create_window(const vornax::WindowConfig& config, MessageSink sink) override;
+  bool has_window(std::string_view label) override;
+  Status window_op(std::string_view label, WindowOp op) override;
+  void set_window_handler(std::string_view label, std::function<void(WindowEvent&)> handler) override;
+  Expected<std::uint64_t> create_tray(const TrayConfig& config, std::function<void(const MenuEvent&)> on_menu,
+                                      std::function<void(const TrayEvent&)> on_event) override;
+  Status set_tray_menu(std::uint64_t tray, const Menu& menu) override;
+  int run_loop() override;
+  bool request_exit(int code) override;
+  bool post(std::function<void()> fn) override;
+  bool is_main_thread() const override;
+  void watch_fd(int fd, std::function<void()> on_ready) override;
+  void save_dialog(const Json& options, std::function<void(std::optional<std::string>)> done) override;
+  void open_dialog(const Json& options, std::function<void(std::vector<std::string>)> done) override;
+  Status launch_uri(const std::string& uri) override;
+
+  // Used by the signal trampolines.
+  const vornax::AppContext* context() const { return context_; }
+  GtkWindowRecord* window(std::string_view label);
+
+ private:
+  GtkWidget* build_menu(GtkTrayRecord& tray, const Menu& menu);
+  GtkWindow* parent_window();
+
+  const vornax::AppContext* context_ = nullptr;
+  WebKitWebContext* web_context_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  std::map<std::string, std::unique_ptr<GtkWindowRecord>, std::less<>> windows_;
+  std::map<std::uint64_t, std::unique_ptr<GtkTrayRecord>> trays_;
+  std::uint64_t next_tray_ = 1;
+  std::thread::id main_thread_;
+  int exit_code_ = 0;
+  std::shared_ptr<std::atomic<bool>> alive_;
+};
+
+#ifdef VORNAX08_PROBE
+// Test-only observation points of the probe build (tests/integration/probe_hooks.cpp).
+namespace probe {
+void on_content_manager(WebKitUserContentManager* manager);
+void on_load_finished(const char* uri);
+void on_tray_menu(const Menu& menu);
+void on_tray_created(GtkStatusIcon* icon);
+}  // namespace probe
+#endif
+
+}  // namespace shell

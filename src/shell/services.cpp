@@ -1,0 +1,191 @@
+#include "services.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "core.h"
+#include "link_policy.h"
+#include "single_instance.h"
+
+namespace shell {
+
+namespace {
+
+std::string base64_encode(std::string_view bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::uint32_t n = (std::uint32_t(static_cast<unsigned char>(bytes[i])) << 16) |
+                            (i + 1 < bytes.size() ? std::uint32_t(static_cast<unsigned char>(bytes[i + 1])) << 8 : 0) |
+                            (i + 2 < bytes.size() ? std::uint32_t(static_cast<unsigned char>(bytes[i + 2])) : 0);
+    out += kAlphabet[(n >> 18) & 63];
+    out += kAlphabet[(n >> 12) & 63];
+    out += i + 1 < bytes.size() ? kAlphabet[(n >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? kAlphabet[n & 63] : '=';
+  }
+  return out;
+}
+
+std::optional<std::string> base64_decode(std::string_view text) {
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); i += 4) {
+    int v[4];
+    for (int k = 0; k < 4; ++k) {
+      const bool pad = text[i + k] == '=' && i + 4 == text.size() && k >= 2;
+      v[k] = pad ? 0 : value(text[i + k]);
+      if (v[k] < 0) return std::nullopt;
+    }
+    const std::uint32_t n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
+    out += static_cast<char>(n >> 16);
+    if (text[i + 2] != '=') out += static_cast<char>((n >> 8) & 0xff);
+    if (text[i + 3] != '=') out += static_cast<char>(n & 0xff);
+  }
+  return out;
+}
+
+void reject_unknown(Invoke& invoke) { invoke.responder.reject("unknown command " + invoke.command); }
+
+// Opens one link given by the page: only http, https and mailto, launched without a shell.
+void open_link(Invoke& invoke, std::string_view key) {
+  auto url = string_arg(invoke, key);
+  if (!url.ok()) return invoke.responder.reject(url.error().message);
+  if (!is_openable_link(url.value())) return invoke.responder.reject("not allowed to open: " + url.value());
+  if (Status err = core_of(invoke.app).backend->launch_uri(url.value())) return invoke.responder.reject(err->message);
+  invoke.responder.resolve(nullptr);
+}
+
+class OpenerService final : public Service {
+ public:
+  std::string_view name() const override { return "opener"; }
+  void handle(std::string_view command, Invoke& invoke) override {
+    if (command == "open_url") return open_link(invoke, "url");
+    reject_unknown(invoke);
+  }
+};
+
+class ShellService final : public Service {
+ public:
+  std::string_view name() const override { return "shell"; }
+  void handle(std::string_view command, Invoke& invoke) override {
+    if (command == "open") return open_link(invoke, "path");
+    reject_unknown(invoke);
+  }
+};
+
+class SingleInstanceService final : public Service {
+ public:
+  explicit SingleInstanceService(SecondInstanceCallback cb) : cb_(std::move(cb)) {}
+  std::string_view name() const override { return "single-instance"; }
+
+  InitOutcome init(AppHandle& app) override {
+    namespace si = single_instance;
+    const std::string& id = app.context().identifier;
+    const auto dir = si::runtime_dir(id);
+    if (!dir) return {};
+    guard_ = std::make_unique<si::Guard>(si::Guard::acquire(*dir, id));
+    if (guard_->role() == si::Guard::Role::Second) {
+      guard_->send(si::kSecondLaunchTag, si::encode_message(si::current_dir_utf8(), si::process_args()));
+      return {0};
+    }
+    if (guard_->role() == si::Guard::Role::First) {
+      si::Guard* guard = guard_.get();
+      core_of(app).backend->watch_fd(guard->listen_fd(), [guard, app, cb = cb_]() mutable {
+        if (auto launch = guard->serve_one())
+          if (cb) cb(app, std::move(launch->args), std::move(launch->cwd));
+      });
+    }
+    return {};
+  }
+  void handle(std::string_view, Invoke& invoke) override { reject_unknown(invoke); }
+
+ private:
+  SecondInstanceCallback cb_;
+  std::unique_ptr<single_instance::Guard> guard_;
+};
+
+class DialogService final : public Service {
+ public:
+  std::string_view name() const override { return "dialog"; }
+  void handle(std::string_view command, Invoke& invoke) override {
+    Json options = invoke.payload.value("options", Json::object());
+    if (!options.is_object()) options = Json::object();
+    Core& core = core_of(invoke.app);
+    auto self = core.shared_from_this();
+    Responder r = invoke.responder;
+    if (command == "save") {
+      core.backend->save_dialog(options, [self, r](std::optional<std::string> path) {
+        if (!path) return r.resolve(nullptr);
+        self->scopes.allow_write(*path);
+        r.resolve(*path);
+      });
+    } else if (command == "open") {
+      const bool multiple = options.value("multiple", false);
+      core.backend->open_dialog(options, [self, r, multiple](std::vector<std::string> paths) {
+        if (paths.empty()) return r.resolve(nullptr);
+        for (const auto& p : paths) self->scopes.allow_read(p);
+        if (multiple) return r.resolve(paths);
+        r.resolve(paths.front());
+      });
+    } else {
+      reject_unknown(invoke);
+    }
+  }
+};
+
+class FsService final : public Service {
+ public:
+  std::string_view name() const override { return "fs"; }
+  void handle(std::string_view command, Invoke& invoke) override {
+    auto path = string_arg(invoke, "path");
+    if (!path.ok()) return invoke.responder.reject(path.error().message);
+    Core& core = core_of(invoke.app);
+    if (command == "write_text_file" || command == "write_file") {
+      auto contents = string_arg(invoke, "contents");
+      if (!contents.ok()) return invoke.responder.reject(contents.error().message);
+      if (!core.scopes.may_write(path.value())) return invoke.responder.reject(forbidden_path(path.value()));
+      std::optional<std::string> bytes =
+          command == "write_file" ? base64_decode(contents.value()) : std::optional(std::move(contents.value()));
+      if (!bytes) return invoke.responder.reject("invalid file contents: expected base64");
+      invoke.app.spawn([r = invoke.responder, p = path.value(), b = std::move(*bytes)] {
+        std::ofstream out(p, std::ios::binary | std::ios::trunc);
+        out.write(b.data(), static_cast<std::streamsize>(b.size()));
+        out.close();
+        if (!out) return r.reject("failed to write " + p);
+        r.resolve(nullptr);
+      });
+    } else if (command == "read_file") {
+      if (!core.scopes.may_read(path.value())) return invoke.responder.reject(forbidden_path(path.value()));
+      invoke.app.spawn([r = invoke.responder, p = path.value()] {
+        std::ifstream in(p, std::ios::binary);
+        if (!in) return r.reject("failed to read " + p);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad()) return r.reject("failed to read " + p);
+        r.resolve(base64_encode(bytes));
+      });
+    } else {
+      reject_unknown(invoke);
+    }
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Service> make_opener_service() { return std::make_unique<OpenerService>(); }
+std::unique_ptr<Service> make_single_instance_service(SecondInstanceCallback cb) {
+  return std::make_unique<SingleInstanceService>(std::move(cb));
+}
+std::unique_ptr<Service> make_dialog_service() { return std::make_unique<DialogService>(); }
+std::unique_ptr<Service> make_fs_service() { return std::make_unique<FsService>(); }
+std::unique_ptr<Service> make_shell_service() { return std::make_unique<ShellService>(); }
+
+}  // namespace shell

@@ -1,0 +1,220 @@
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+
+#include "core.h"
+
+namespace shell {
+
+Expected<MenuItem> make_menu_item(std::string id, std::string text, bool enabled, std::string accelerator) {
+  if (id.empty()) return Error{"a menu item needs an id"};
+  return MenuItem{std::move(id), std::move(text), enabled, std::move(accelerator)};
+}
+
+Expected<Menu> make_menu(std::vector<MenuItem> items) { return Menu{std::move(items)}; }
+
+Status Window::show() const { return core_->backend->window_op(label_, WindowOp::Show); }
+Status Window::hide() const { return core_->backend->window_op(label_, WindowOp::Hide); }
+Status Window::unminimize() const { return core_->backend->window_op(label_, WindowOp::Unminimize); }
+Status Window::set_focus() const { return core_->backend->window_op(label_, WindowOp::Focus); }
+void Window::on_window_event(std::function<void(WindowEvent&)> handler) const {
+  core_->backend->set_window_handler(label_, std::move(handler));
+}
+
+Status TrayIcon::set_menu(Menu menu) const {
+  Status result;
+  AppHandle(core_).run_on_main([&] { result = core_->backend->set_tray_menu(id_, menu); });
+  return result;
+}
+
+Core& core_of(AppHandle& app) { return *app.core_; }
+
+const vornax::AppContext& AppHandle::context() const { return core_->context; }
+
+std::optional<Window> AppHandle::get_window(std::string_view label) const {
+  if (!core_->backend->has_window(label)) return std::nullopt;
+  return Window(core_, std::string(label));
+}
+
+Expected<TrayIcon> AppHandle::build_tray(TrayConfig config) const {
+  auto core = core_;
+  auto on_menu = [core, h = config.on_menu](const MenuEvent& e) {
+    AppHandle app(core);
+    if (h) h(app, e);
+  };
+  auto on_event = [core, h = config.on_event](const TrayEvent& e) {
+    AppHandle app(core);
+    if (h) h(app, e);
+  };
+  auto id = core_->backend->create_tray(config, on_menu, on_event);
+  if (!id.ok()) return id.error();
+  return TrayIcon(core_, id.value());
+}
+
+bool AppHandle::request_exit(int code) const {
+  return core_->loop_running && core_->backend->request_exit(code);
+}
+
+void AppHandle::spawn(std::function<void()> task) const { core_->tasks.spawn(std::move(task)); }
+
+void AppHandle::run_on_main(std::function<void()> fn) const {
+  if (core_->backend->is_main_thread()) {
+    fn();
+    return;
+  }
+  auto done = std::make_shared<std::promise<void>>();
+  auto future = done->get_future();
+  if (!core_->backend->post([fn = std::move(fn), done] {
+        fn();
+        done->set_value();
+      }))
+    return;
+  future.wait();
+}
+
+void AppHandle::put_state(std::type_index type, std::shared_ptr<void> value) const {
+  std::lock_guard lock(core_->state_mu);
+  core_->state[type] = std::move(value);
+}
+
+std::shared_ptr<void> AppHandle::get_state(std::type_index type) const {
+  std::lock_guard lock(core_->state_mu);
+  auto it = core_->state.find(type);
+  return it == core_->state.end() ? nullptr : it->second;
+}
+
+struct Responder::State {
+  std::mutex mu;
+  Sink sink;
+};
+
+Responder::Responder(Sink sink) : state_(std::make_shared<State>()) { state_->sink = std::move(sink); }
+
+void Responder::resolve(Json value) const {
+  Sink s;
+  {
+    std::lock_guard lock(state_->mu);
+    s = std::move(state_->sink);
+    state_->sink = nullptr;
+  }
+  if (s) s(true, std::move(value));
+}
+
+void Responder::reject(Json value) const {
+  Sink s;
+  {
+    std::lock_guard lock(state_->mu);
+    s = std::move(state_->sink);
+    state_->sink = nullptr;
+  }
+  if (s) s(false, std::move(value));
+}
+
+Expected<std::string> string_arg(const Invoke& invoke, std::string_view name) {
+  const std::string key(name);
+  const auto it = invoke.payload.find(key);
+  if (it == invoke.payload.end())
+    return Error{"invalid args `" + key + "` for command `" + invoke.command + "`: command " + invoke.command +
+                 " missing required key " + key};
+  if (!it->is_string())
+    return Error{"invalid args `" + key + "` for command `" + invoke.command + "`: invalid type: " +
+                 std::string(it->type_name()) + ", expected a string"};
+  return it->get<std::string>();
+}
+
+Responder::Sink Core::on_main(Responder::Sink sink) {
+  std::weak_ptr<Core> weak = weak_from_this();
+  return [weak, sink = std::move(sink)](bool ok, Json value) {
+    auto self = weak.lock();
+    if (!self) return;
+    if (self->backend->is_main_thread()) {
+      sink(ok, std::move(value));
+      return;
+    }
+    self->backend->post([sink, ok, value = std::move(value)]() mutable { sink(ok, std::move(value)); });
+  };
+}
+
+void Core::dispatch(std::string label, bool local, const std::string& json, Responder::Sink reply) {
+  Responder responder(on_main(std::move(reply)));
+  Json message = Json::parse(json, nullptr, false);
+  if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
+    responder.reject("invalid invoke message");
+    return;
+  }
+  Json payload = message.value("args", Json::object());
+  if (!payload.is_object()) {
+    responder.reject("invalid invoke arguments: expected an object");
+    return;
+  }
+  Invoke invoke{message["cmd"].get<std::string>(), std::move(payload), responder, std::move(label), handle()};
+  const std::string& cmd = invoke.command;
+  if (cmd.rfind("plugin:", 0) == 0) {
+    if (auto refusal = context.authority.check(cmd, invoke.window_label, local)) {
+      responder.reject(*refusal);
+      return;
+    }
+    const auto bar = cmd.find('|');
+    const std::string plugin = cmd.substr(7, bar == std::string::npos ? std::string::npos : bar - 7);
+    for (auto& s : services)
+      if (s->name() == plugin && bar != std::string::npos) {
+        s->handle(std::string_view(cmd).substr(bar + 1), invoke);
+        return;
+      }
+    responder.reject("plugin " + plugin + " not found");
+    return;
+  }
+  if (!router || !router(invoke)) responder.reject("command " + cmd + " not found");
+}
+
+Builder::Builder() = default;
+
+Builder& Builder::plugin(std::unique_ptr<Service> service) {
+  services_.push_back(std::move(service));
+  return *this;
+}
+
+Builder& Builder::invoke_handler(CommandRouter router) {
+  router_ = std::move(router);
+  return *this;
+}
+
+Builder& Builder::setup(SetupHook hook) {
+  setup_ = std::move(hook);
+  return *this;
+}
+
+Expected<int> Builder::run(vornax::AppContext context, std::unique_ptr<Backend> backend) {
+  auto core = std::make_shared<Core>();
+  core->context = std::move(context);
+  core->backend = std::move(backend);
+  core->services = std::move(services_);
+  core->router = std::move(router_);
+  AppHandle app = core->handle();
+  for (auto& s : core->services) {
+    const InitOutcome outcome = s->init(app);
+    if (outcome.exit_now) return *outcome.exit_now;
+  }
+  if (Status err = core->backend->init(core->context)) return *err;
+  std::weak_ptr<Core> weak = core;
+  MessageSink sink = [weak](std::string label, bool local, std::string json, Responder::Sink reply) {
+    if (auto c = weak.lock()) c->dispatch(std::move(label), local, json, std::move(reply));
+  };
+  for (const auto& w : core->context.windows)
+    if (w.create)
+      if (Status err = core->backend->create_window(w, sink)) return Error{"failed to create window " + w.label + ": " + err->message};
+  if (setup_)
+    if (Status err = setup_(app)) {
+      // The shell's setup-failure report; the process ends here as the run cannot go on.
+      std::fprintf(stderr, "error while running the setup hook: %s\n", err->message.c_str());
+      std::fflush(stderr);
+      std::_Exit(101);
+    }
+  core->loop_running = true;
+  const int code = core->backend->run_loop();
+  core->loop_running = false;
+  core->tasks.stop();
+  return code;
+}
+
+}  // namespace shell
