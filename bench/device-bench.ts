@@ -1,0 +1,117 @@
+// Command-channel overhead against the virtual mouse: 1000 commands through
+// DeviceApi and a full 32-macro image through setMacro, each against the
+// mouse's own reply time measured on a bare device in the same run.
+// Run: node bench/device-bench.mjs
+import { createVirtualHid, type VirtualHid } from '../testing/virtual-mouse';
+import { DeviceApi } from '../frontend/device/device-api';
+import { commandLogger } from '../frontend/device/command-logger';
+import { setHidBackend, tagHidDevice } from '../frontend/device/hid-registry';
+import { encodeMacroImage, macroCommitCommand, macroPieces } from '../frontend/device/macro-image';
+import { MouseDevice } from '../frontend/device/mouse-device';
+import type { HidInputReportEventLike, HidLike, HidLikeDevice, Macro } from '../frontend/device/types';
+
+const COMMANDS = 1000;
+const REPLY_DELAY_MS = 1;
+const READ_CONFIG = [0, 0x55, 0x0e, 0x01, 0x0b, 0x2e, 0, 0, 0];
+
+/** A full image: 32 macros sharing as many records as one bank holds. */
+function fullMacroList(): Macro[] {
+  return Array.from({ length: 32 }, (_, m) => ({
+    name: 'm' + m,
+    type: 0,
+    actions: Array.from({ length: m < 15 ? 16 : 15 }, (_, i) => ({ id: i, type: 1, webCode: 'KeyA', action: i % 2 ? 'keyup' : 'keydown' })),
+  }));
+}
+
+async function openRoom(): Promise<{ room: VirtualHid; device: HidLikeDevice }> {
+  const room = createVirtualHid({ mice: [{ replyDelayMs: REPLY_DELAY_MS }] });
+  const [device] = (await room.hid.getDevices()) as unknown as HidLikeDevice[];
+  await device.open();
+  return { room, device };
+}
+
+/** The floor: the same frames written straight to the device, each awaiting its input report. */
+async function bareRoundTrips(device: HidLikeDevice, frames: number[][]): Promise<void> {
+  let wake: (() => void) | undefined;
+  const onReport = (_e: HidInputReportEventLike) => wake?.();
+  device.addEventListener('inputreport', onReport);
+  for (const frame of frames) {
+    const padded = new Uint8Array(Math.max(64, frame.length) - 1);
+    padded.set(frame.slice(1));
+    const replied = new Promise<void>((r) => (wake = r));
+    await device.sendReport(0, padded);
+    await replied;
+  }
+  device.removeEventListener?.('inputreport', onReport);
+}
+
+const times: Record<string, number[]> = { floorCommands: [], ourCommands: [], floorMacro: [], ourMacro: [] };
+async function timed(key: string, run: () => Promise<void>): Promise<void> {
+  const t0 = performance.now();
+  await run();
+  times[key].push(performance.now() - t0);
+}
+
+const commandFrames = Array.from({ length: COMMANDS }, () => READ_CONFIG);
+const macroFrames = [...macroPieces(encodeMacroImage(fullMacroList())), macroCommitCommand()];
+const ROUNDS = 5;
+
+function median(xs: number[]): number {
+  return [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)] ?? NaN;
+}
+
+async function floorCommands(): Promise<void> {
+  const { room, device } = await openRoom();
+  await timed('floorCommands', () => bareRoundTrips(device, commandFrames));
+  room.dispose();
+}
+
+async function ourCommands(): Promise<void> {
+  const { room } = await openRoom();
+  setHidBackend(room.hid as unknown as HidLike);
+  const [device] = (await room.hid.getDevices()) as unknown as HidLikeDevice[];
+  const api = new DeviceApi(tagHidDevice(device).address);
+  await api.getHID().openPromise;
+  await timed('ourCommands', async () => {
+    for (let i = 0; i < COMMANDS; i++) await api.sendDeviceData(READ_CONFIG);
+  });
+  room.dispose();
+}
+
+async function floorMacro(): Promise<void> {
+  const { room, device } = await openRoom();
+  await timed('floorMacro', () => bareRoundTrips(device, macroFrames));
+  room.dispose();
+}
+
+async function ourMacro(): Promise<void> {
+  const { room } = await openRoom();
+  const [device] = (await room.hid.getDevices()) as unknown as HidLikeDevice[];
+  const mouse = new MouseDevice(new DeviceApi(tagHidDevice(device).address));
+  await mouse.api.getHID().openPromise;
+  await timed('ourMacro', () => mouse.setMacro(fullMacroList()));
+  if (room.mouse().problems.length > 0) throw new Error(room.mouse().problems.join('; '));
+  room.dispose();
+}
+
+function report(label: string, ours: string, floor: string): void {
+  const o = median(times[ours]);
+  const f = median(times[floor]);
+  console.log(`${label}: ours ${o.toFixed(1)} ms, device ${f.toFixed(1)} ms, ratio ${(o / f).toFixed(3)} (target <= 1.05)`);
+}
+
+/** Runs the rounds, alternating which side goes first so drift in the machine's load cancels out. */
+export async function main(): Promise<void> {
+  const quiet = console.log;
+  console.log = () => {};
+  for (let round = 0; round < ROUNDS; round++) {
+    const pairs: [() => Promise<void>, () => Promise<void>][] = [[floorCommands, ourCommands], [floorMacro, ourMacro]];
+    for (const [a, b] of pairs) {
+      if (round % 2 === 0) { await a(); await b(); } else { await b(); await a(); }
+    }
+  }
+  console.log = quiet;
+  console.log(`device link bench: reply delay ${REPLY_DELAY_MS} ms, ${ROUNDS} rounds, medians; command log ${commandLogger.enabled ? 'on' : 'off'}`);
+  report(`${COMMANDS} commands`, 'ourCommands', 'floorCommands');
+  report(`32-macro image (${macroFrames.length} frames, ${encodeMacroImage(fullMacroList()).length} bytes)`, 'ourMacro', 'floorMacro');
+}
