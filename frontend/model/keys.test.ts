@@ -1,4 +1,4 @@
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { getCommandKeyGroups, getKeyboardKeyGroups, getSystemKeyGroups, listAllKeyEntries, type KeyPlatform } from './key-catalogue';
 import { codeToLabel, codeToUsage, getCodeLabel, getUsageLabel, kcLabels, kcUsages, usageLabels } from './key-codes';
 import { getKeyActionLabel, getKeyRecordName, modifierNames } from './key-naming';
@@ -7,6 +7,7 @@ const EN: Record<string, string> = { '108_scrollup': 'Scroll Up', '123_disable':
 const t = (key: string) => EN[key] ?? key;
 
 describe('group sets', () => {
+  afterEach(() => vi.unstubAllGlobals());
   const shape = (groups: ReturnType<typeof getSystemKeyGroups>) => groups.map((g) => `${g.name}:${g.keycodes.length}`);
   it.each([
     ['windows', ['mouse:9', 'multimedia:6', 'efficiency:3', 'system:5'], ['edit:14', 'Windows:7', 'efficiency:3', 'other:1', 'dpi:3']],
@@ -27,7 +28,6 @@ describe('group sets', () => {
     vi.stubGlobal('navigator', { userAgent, platform });
     const groups = getCommandKeyGroups();
     expect(`${groups[0].name}:${groups[0].keycodes.length}`).toBe(first);
-    vi.unstubAllGlobals();
   });
 
   it('hands out fresh groups shown expanded, with numeric codes', () => {
