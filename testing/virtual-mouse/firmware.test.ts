@@ -101,9 +101,11 @@ describe('writes', () => {
     { name: 'a wrong payload length', req: frame(0x52, [1], {}, 63), want: /payload of 63 bytes, expected 64/ },
     { name: 'a frame without the marker', req: [0x54, 0x52, ...new Array(62).fill(0)], want: /not the request marker/ },
     { name: 'an unknown command', req: frame(0x77, [1]), want: /unknown command 0x77/ },
-  ])('flags $name', async ({ req, want }) => {
+    { name: 'a report id without a collection', req: frame(0x52, [1]), reportId: 3, want: /report id 3 has no collection/ },
+  ])('flags $name', async ({ req, reportId, want }) => {
     const h = await openHarness();
-    await h.ask(req);
+    await h.device.sendReport(reportId ?? 0, Uint8Array.from(req));
+    await vi.advanceTimersByTimeAsync(20);
     expect(h.room.mouse().problems.map((p) => p.message).join('\n')).toMatch(want);
   });
 });

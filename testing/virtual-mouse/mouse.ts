@@ -270,6 +270,9 @@ export class VirtualMouse implements DeviceOwner {
       return Promise.reject(domError('NetworkError', sent.reject));
     }
     if (sent.drop) entry.dropped = true;
+    if (!route && this.snapshot.answers) {
+      this.problems.push({ time: entry.time, endpoint, message: `output report id ${reportId} has no collection on this device` });
+    }
     if (route && !sent.drop) {
       const result = route.receive(reportId, payload);
       result.problems.forEach((message) => this.problems.push({ time: entry.time, endpoint, command, message }));
@@ -289,13 +292,13 @@ export class VirtualMouse implements DeviceOwner {
 
   // ------------------------------------------------------------ inside
 
+  /** The endpoint that takes this report id on this device object: an attached one, else the vendor firmware. */
   private route(device: VirtualHidDevice, reportId: number): Endpoint | undefined {
     const index = this.devices.indexOf(device);
-    const separate = this.endpoints.filter((e) => e.endpoint.separateDevice).map((e) => e.endpoint);
-    const onDevice = index === 0 ? this.endpoints.filter((e) => !e.endpoint.separateDevice).map((e) => e.endpoint) : [separate[index - 1]];
-    const takes = (e: Endpoint | undefined) => e && (e.reportIds === 'any' || e.reportIds.includes(reportId));
-    const extra = onDevice.find(takes);
-    if (extra) return extra;
+    const own = this.endpoints.map((e) => e.endpoint).filter((e) => e.separateDevice);
+    const candidates = index === 0 ? this.endpoints.map((e) => e.endpoint).filter((e) => !e.separateDevice) : [own[index - 1]];
+    const attached = candidates.find((e) => e && (e.reportIds === 'any' || e.reportIds.includes(reportId)));
+    if (attached) return attached;
     if (index === 0 && reportId === 0 && this.snapshot.answers) return this.vendorEndpoint;
     return undefined;
   }
