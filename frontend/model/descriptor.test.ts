@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { DEFAULT_KEY_SLOTS } from '../device/frames';
 import { DEVICE_ID, defaultDescriptor, loadDefaultConfig, loadDescriptorFile } from './descriptor';
 
 beforeEach(() => {
@@ -54,6 +55,10 @@ describe('descriptor contents', () => {
     expect(keysLayout).toHaveLength(6);
     keysLayout.forEach((entry) => expect([entry.keyLeft, entry.keyRight].filter((v) => v !== null)).toHaveLength(1));
     expect(DefaultProfile.mouseKeys.map((k) => [k.index, k.keyValue])).toEqual([0, 1, 2, 3, 4, 5].map((i) => [i, i]));
+  });
+
+  it('its default buttons are the table the device link falls back to', () => {
+    expect(defaultDescriptor.DefaultProfile.mouseKeys.map((k) => [k.type, k.code1, k.code2, k.code3])).toEqual(DEFAULT_KEY_SLOTS);
   });
 
   it('draws no first-line rotation and no second line for the middle and forward callouts', () => {
