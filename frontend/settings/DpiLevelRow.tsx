@@ -1,7 +1,7 @@
 // The row of DPI levels: a radio per level in the level's colour, "Current DPI" above the
 // selected one, and a number box per level (editable only on the selected level). Stateless:
 // it shows what the page gives it and reports the user's input back.
-import type { KeyboardEvent } from 'react';
+import type { CSSProperties, KeyboardEvent } from 'react';
 import { NumberInput, Radio } from '@mantine/core';
 import type { DpiLevel, DpiRange } from './dpiLogic';
 
@@ -31,7 +31,7 @@ function LevelColumn(props: DpiLevelRowProps & { group: DpiLevel; index: number 
     if (event.key === 'Enter') commit();
   };
   return (
-    <div className="dpi-level" data-selected={selected || undefined}>
+    <div className="dpi-level" data-selected={selected || undefined} style={{ '--dpi-color': group.dpiColor } as CSSProperties}>
       <div className="dpi-level-caption" style={{ color: group.dpiColor }}>
         {selected ? props.currentDpiText : ''}
       </div>
@@ -39,7 +39,6 @@ function LevelColumn(props: DpiLevelRowProps & { group: DpiLevel; index: number 
         value={String(index)}
         aria-label={`DPI ${index + 1}`}
         color={group.dpiColor}
-        styles={{ radio: { borderColor: group.dpiColor, cursor: 'pointer' } }}
       />
       <div
         className="dpi-level-box"
