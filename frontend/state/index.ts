@@ -14,3 +14,4 @@ export { LANGUAGES, DEFAULT_LANGUAGE, normalizeLanguage, htmlLangOf } from './la
 export type { LanguageEntry } from './languages';
 export { isAcceptedConfig, mergeDeviceKeys, LISTENER_PAUSE_MS } from './connect';
 export { factoryConfig, FIRE_KEY_SETTINGS } from './resets';
+export { mergeClasses, type ClassValue } from './classes';
