@@ -72,10 +72,16 @@ function chooseEffect(read: ReadMouseState, value: number): Promise<void> {
   });
 }
 
-interface Shown {
+/** What the panel shows: the effect, the polling-rate index and the wheel direction. */
+export interface Shown {
   effect: number;
   rate: number;
   direction: number;
+}
+
+/** The panel's shown values taken from a configuration record. */
+export function applyConfigRecord(record: MouseConfig): Shown {
+  return { effect: record.lighting_effect, rate: record.report_rate, direction: record.scroll_flag };
 }
 
 /** The panel's shown values, following the record and the reported polling rate. */
@@ -85,7 +91,7 @@ function useShownValues() {
   const [shown, setShown] = useState<Shown>({ effect: 0, rate: 3, direction: 0 });
   useEffect(() => {
     if (!mouseConfigInfo) return;
-    setShown({ effect: mouseConfigInfo.lighting_effect, rate: mouseConfigInfo.report_rate, direction: mouseConfigInfo.scroll_flag });
+    setShown(applyConfigRecord(mouseConfigInfo));
     console.log('updateMouseConfig', mouseConfigInfo);
   }, [mouseConfigInfo]);
   useEffect(() => {

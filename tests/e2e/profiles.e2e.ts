@@ -61,6 +61,19 @@ test.describe('profile sidebar', () => {
     expect(await virtualMouse(page).log()).toEqual([]);
   });
 
+  test('names show as typed unless they are exactly a translation key', async ({ page }) => {
+    await openSidebar(page);
+    await createProfile(page, 'wave');
+    await createProfile(page, '{{x}}');
+    await rowMenu(page, 2, 'Rename');
+    // The rename path has no character check, so a name with a colon can be stored.
+    await page.getByTestId('rename-profile-name').fill('a:b');
+    await page.getByTestId('rename-profile-ok').click();
+    await createProfile(page, '{{x}}');
+    await expect(rows(page)).toHaveText(['Onboard configuration', 'Wave', 'a:b', '{{x}}']);
+    expect((await stored(page)).map((p) => p.name)).toEqual(['onboardConfig', 'wave', 'a:b', '{{x}}']);
+  });
+
   test('rename and delete: the first row refuses both, the active row cannot be deleted', async ({ page }) => {
     await openSidebar(page);
     await createProfile(page, 'Work');
