@@ -28,9 +28,24 @@ interface Entry<E> {
   once: boolean;
 }
 
-/** A small event target: listeners in order, a throwing listener does not stop the others. */
+/**
+ * A small event target with one `on…` handler slot. As on the platform, the handler runs at the
+ * place in the list where it was first set; a throwing listener does not stop the others.
+ */
 export class Listeners<E> {
   private entries: Entry<E>[] = [];
+  private handlerFn: ((event: E) => void) | null = null;
+  private readonly slot: Listener<E> = (event) => this.handlerFn?.(event);
+
+  get handler(): ((event: E) => void) | null {
+    return this.handlerFn;
+  }
+
+  set handler(fn: ((event: E) => void) | null) {
+    if (fn && !this.handlerFn) this.entries.push({ listener: this.slot, once: false });
+    if (!fn) this.remove(this.slot);
+    this.handlerFn = typeof fn === 'function' ? fn : null;
+  }
 
   add(listener: Listener<E> | null, options?: boolean | { once?: boolean }): void {
     if (!listener || this.entries.some((e) => e.listener === listener)) return;
@@ -41,21 +56,18 @@ export class Listeners<E> {
     this.entries = this.entries.filter((e) => e.listener !== listener);
   }
 
-  /** Calls the `on…` handler, then every listener as the list stood when the event came. */
-  emit(handler: ((event: E) => void) | null, event: E): void {
-    const run = (fn: () => void) => {
+  /** Calls every listener as the list stood when the event came. */
+  emit(event: E): void {
+    for (const e of [...this.entries]) {
+      if (e.once) this.remove(e.listener);
       try {
-        fn();
+        if (typeof e.listener === 'function') e.listener(event);
+        else e.listener.handleEvent(event);
       } catch (err) {
         const report = (globalThis as { reportError?: (e: unknown) => void }).reportError;
         if (report) report(err);
         else console.error(err);
       }
-    };
-    if (handler) run(() => handler(event));
-    for (const e of [...this.entries]) {
-      if (e.once) this.remove(e.listener);
-      run(() => (typeof e.listener === 'function' ? e.listener(event) : e.listener.handleEvent(event)));
     }
   }
 }
@@ -69,7 +81,6 @@ export const domError = (name: string, message: string): Error => {
 
 export class VirtualHidDevice {
   opened = false;
-  oninputreport: ((event: VirtualInputReportEvent) => void) | null = null;
   /** the address the front end's registry stores on the object */
   _address?: string;
   private readonly inputListeners = new Listeners<VirtualInputReportEvent>();
@@ -81,6 +92,14 @@ export class VirtualHidDevice {
     readonly productName: string,
     readonly collections: CollectionInfo[],
   ) {}
+
+  get oninputreport(): ((event: VirtualInputReportEvent) => void) | null {
+    return this.inputListeners.handler;
+  }
+
+  set oninputreport(fn: ((event: VirtualInputReportEvent) => void) | null) {
+    this.inputListeners.handler = fn;
+  }
 
   async open(): Promise<void> {
     if (!this.owner.isPresent(this)) throw domError('NotFoundError', 'Failed to open the device.');
@@ -126,7 +145,7 @@ export class VirtualHidDevice {
     const data = new DataView(Uint8Array.from(bytes).buffer);
     const now = typeof performance !== 'undefined' ? performance.now() : Date.now();
     const event: VirtualInputReportEvent = { type: 'inputreport', device: this, reportId, data, target: this, timeStamp: now };
-    this.inputListeners.emit(this.oninputreport, event);
+    this.inputListeners.emit(event);
     return true;
   }
 }

@@ -1,3 +1,3 @@
 // Every endpoint kind the virtual mouse knows. Each kind registers itself in its own file;
 // importing it here puts it in both doors (unit tests and the in-page bundle).
-export {};
+import './update-channel';

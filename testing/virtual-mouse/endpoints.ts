@@ -3,6 +3,16 @@
 // in-page shim can rebuild it after a reload.
 import type { FirmwareResult } from './firmware';
 import type { CollectionInfo } from './presets';
+import type { MouseStateInit } from './state';
+
+/** What an endpoint may do to the mouse that carries it (a restart after a firmware update). */
+export interface EndpointHost {
+  setState(init: MouseStateInit): void;
+  /** unplugs the mouse, with the page's disconnect event */
+  unplug(): void;
+  /** plugs it back in (new device objects), with the connect event */
+  plug(): void;
+}
 
 export interface Endpoint {
   /** unique per mouse; faults name it in their `endpoint` field */
@@ -19,6 +29,8 @@ export interface Endpoint {
   receive(reportId: number, payload: number[]): FirmwareResult;
   /** JSON state to keep across page reloads */
   save?(): unknown;
+  /** called once when a mouse takes the endpoint */
+  bind?(host: EndpointHost): void;
 }
 
 /** How an endpoint is described in mouse options and snapshots. */

@@ -148,19 +148,32 @@ describe('unsolicited reports', () => {
     expect(String.fromCharCode(...d.slice(2, 7))).toBe('2.0.1');
   });
 
-  it('a closed device receives nothing and a throwing listener does not stop the others', async () => {
+  it('a closed device receives nothing', () => {
     const room = createVirtualHid();
-    const mouse = room.mouse();
-    expect(mouse.sendRaw([0xaa, 0x30])).toBe(false);
-    await mouse.device!.open();
+    expect(room.mouse().sendRaw([0xaa, 0x30])).toBe(false);
+  });
+
+  it('calls the handler in the place it was first set; a throwing listener does not stop the others', async () => {
+    const room = createVirtualHid();
+    const device = room.mouse().device!;
+    await device.open();
     const seen: string[] = [];
     const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);
-    mouse.device!.oninputreport = () => {
+    device.addEventListener('inputreport', () => seen.push('first'));
+    device.oninputreport = () => {
       throw new Error('listener fault');
     };
-    mouse.device!.addEventListener('inputreport', () => seen.push('listener'));
-    expect(mouse.sendRaw([0xaa, 0x30])).toBe(true);
-    expect(seen).toEqual(['listener']);
+    device.addEventListener('inputreport', () => seen.push('third'), { once: true });
+    device.oninputreport = () => seen.push('handler');
+    room.mouse().sendRaw([0xaa, 0x30]);
+    room.mouse().sendRaw([0xaa, 0x30]);
+    expect(seen).toEqual(['first', 'handler', 'third', 'first', 'handler']);
+    device.oninputreport = () => {
+      throw new Error('listener fault');
+    };
+    device.addEventListener('inputreport', () => seen.push('after'));
+    room.mouse().sendRaw([0xaa, 0x30]);
+    expect(seen.slice(5)).toEqual(['first', 'after']);
     expect(errors).toHaveBeenCalled();
   });
 });

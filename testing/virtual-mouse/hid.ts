@@ -49,12 +49,23 @@ export function matchesFilter(collections: readonly CollectionInfo[], ids: { ven
 
 /** The object that stands in for `navigator.hid`. */
 export class FakeHid {
-  onconnect: ((event: VirtualHidConnectionEvent) => void) | null = null;
-  ondisconnect: ((event: VirtualHidConnectionEvent) => void) | null = null;
   private readonly connectListeners = new Listeners<VirtualHidConnectionEvent>();
   private readonly disconnectListeners = new Listeners<VirtualHidConnectionEvent>();
 
   constructor(private readonly room: VirtualHid) {}
+
+  get onconnect(): ((event: VirtualHidConnectionEvent) => void) | null {
+    return this.connectListeners.handler;
+  }
+  set onconnect(fn: ((event: VirtualHidConnectionEvent) => void) | null) {
+    this.connectListeners.handler = fn;
+  }
+  get ondisconnect(): ((event: VirtualHidConnectionEvent) => void) | null {
+    return this.disconnectListeners.handler;
+  }
+  set ondisconnect(fn: ((event: VirtualHidConnectionEvent) => void) | null) {
+    this.disconnectListeners.handler = fn;
+  }
 
   /** The permitted devices that are plugged in. */
   async getDevices(): Promise<VirtualHidDevice[]> {
@@ -97,8 +108,7 @@ export class FakeHid {
   emit(type: 'connect' | 'disconnect', devices: VirtualHidDevice[]): void {
     for (const device of devices) {
       const event: VirtualHidConnectionEvent = { type, device, target: this };
-      if (type === 'connect') this.connectListeners.emit(this.onconnect, event);
-      else this.disconnectListeners.emit(this.ondisconnect, event);
+      (type === 'connect' ? this.connectListeners : this.disconnectListeners).emit(event);
     }
   }
 }

@@ -89,6 +89,8 @@ export class VirtualMouse implements DeviceOwner {
   devices: VirtualHidDevice[] = [];
   /** called after every change (the shim persists then) */
   onChange: (() => void) | null = null;
+  /** plug and unplug through the room, with their events (set by the room that holds the mouse) */
+  room: { plug(): void; unplug(): void } | null = null;
   private readonly vendor: VendorFirmware;
   private readonly endpoints: { endpoint: Endpoint; spec: EndpointSpec }[] = [];
   private readonly timers = new Set<ReturnType<typeof setTimeout>>();
@@ -156,6 +158,7 @@ export class VirtualMouse implements DeviceOwner {
   attach(spec: EndpointSpec): Endpoint {
     const endpoint = createEndpoint(spec);
     this.endpoints.push({ endpoint, spec });
+    endpoint.bind?.({ setState: (init) => this.setState(init), unplug: () => this.room?.unplug(), plug: () => this.room?.plug() });
     return endpoint;
   }
 
