@@ -90,7 +90,7 @@ export function HomeHeader({ currentBg, onBgChange }: HomeHeaderProps) {
             onChoose={(code) => changeLanguage(code)}
           />
         ) : (
-          <Button variant="default" style={{ width: 120 }} rightSection={<ChevronDownIcon />} className="pointer-events-auto">
+          <Button variant="default" style={{ width: 120 }} rightSection={<ChevronDownIcon />} className="home-menu-button pointer-events-auto">
             Language
           </Button>
         )}
