@@ -61,6 +61,28 @@ test.describe('performance panel', () => {
     expect(await lastWrite(page)).toMatchObject({ ...FACTORY_CONFIG, lighting_effect: 1 });
   });
 
+  test('a read the mouse leaves unanswered still writes, with the DPI fields of the state', async ({ page }) => {
+    await openPerformanceTab(page, 'receiver');
+    const vm = virtualMouse(page);
+    await vm.setState({ config: { dpi_index: 5 } });
+    await vm.addFault({ kind: 'silent', command: 0x0e, times: 1 });
+    await panel(page).getByRole('radio', { name: '125' }).check();
+    await expect.poll(() => commands(page), { timeout: 3000 }).toEqual([0x0e, 0x0f]);
+    expect(await lastWrite(page)).toMatchObject({ ...FACTORY_CONFIG, report_rate: 0, dpi_index: 1 });
+  });
+
+  test('without a valid configuration record an effect sends only the lighting command', async ({ page }) => {
+    // A block with a first level of 0 is not taken at connect.
+    await openPerformanceTab(page, 'wired', { dpi1_value: 0 });
+    const button = panel(page).locator('.effect-menu-button');
+    await button.click();
+    await panel(page).getByRole('button', { name: 'Touring Flash' }).click();
+    await expect(button).toHaveText('Touring Flash');
+    await expect.poll(() => commands(page)).toEqual([0x21]);
+    await page.waitForTimeout(200);
+    expect(await commands(page)).toEqual([0x21]);
+  });
+
   test('an effect code outside the list shows "Wave" and highlights no item', async ({ page }) => {
     await openPerformanceTab(page, 'wired', { lighting_effect: 9 });
     const button = panel(page).locator('.effect-menu-button');
