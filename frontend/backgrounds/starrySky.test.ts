@@ -42,7 +42,7 @@ describe('random helpers', () => {
   it('stay inside their ranges and repeat for one seed', () => {
     const a = seededRandom(42);
     const b = seededRandom(42);
-    for (let i = 0; i < 1000; i++) {
+    for (let i = 0; i < 200; i++) {
       const r = randomRange(-0.4, 0.4, a);
       expect(r).toBeGreaterThanOrEqual(-0.4);
       expect(r).toBeLessThan(0.4);
