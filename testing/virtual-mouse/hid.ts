@@ -220,6 +220,8 @@ export class VirtualHid {
 
   private adopt(mouse: VirtualMouse): void {
     mouse.onChange = () => this.changed();
+    // An endpoint's restart goes through the room, so the page hears disconnect and connect.
+    mouse.room = { plug: () => void this.plug(mouse.id), unplug: () => this.unplug(mouse.id) };
     this.mice.push(mouse);
   }
 }
