@@ -9,7 +9,10 @@ afterEach(() => vi.useRealTimers());
 const vendorFilter = { usagePage: 0xff01, usage: 0x10 };
 const everyPreset = () =>
   createVirtualHid({
-    mice: [{ preset: 'wired' }, { preset: 'receiver' }, { preset: 'receiver2266' }, { preset: 'bluetooth' }, { preset: 'foreign' }],
+    mice: [
+      { preset: 'wired' }, { preset: 'receiver' }, { preset: 'receiver2266' }, { preset: 'bluetooth' }, { preset: 'foreign' },
+      { preset: 'foreignCollection' },
+    ],
   });
 const ids = (devices: { vendorId: number; productId: number }[]) => devices.map((d) => [d.vendorId, d.productId]);
 
@@ -17,9 +20,11 @@ describe('presets and the permitted list', () => {
   it('lists every plugged, permitted device with its ids and collections', async () => {
     const room = everyPreset();
     const devices = await room.hid.getDevices();
-    expect(ids(devices)).toEqual([[0xa8a4, 0x2255], [0xa8a5, 0x2255], [0xa8a5, 0x2266], [0xa8a4, 0x2265], [0x0f0f, 0x0001]]);
+    expect(ids(devices)).toEqual([
+      [0xa8a4, 0x2255], [0xa8a5, 0x2255], [0xa8a5, 0x2266], [0xa8a4, 0x2265], [0x0f0f, 0x0001], [0xa8a4, 0x2255],
+    ]);
     const vendor = devices.map((d) => d.collections.some((c) => c.usagePage === 0xff01 && c.usage === 0x10));
-    expect(vendor).toEqual([true, true, true, true, false]);
+    expect(vendor).toEqual([true, true, true, true, false, false]);
   });
 
   it('leaves out unplugged and unpermitted mice', async () => {
@@ -60,7 +65,7 @@ describe('the chooser', () => {
     { answer: 'first', filters: [vendorFilter], want: [[0xa8a4, 0x2255]] },
     { answer: 'all', filters: [vendorFilter], want: [[0xa8a4, 0x2255], [0xa8a5, 0x2255], [0xa8a5, 0x2266], [0xa8a4, 0x2265]] },
     { answer: 'all', filters: [{ ...vendorFilter, vendorId: 0xa8a5, productId: 0x2255 }], want: [[0xa8a5, 0x2255]] },
-    { answer: 'all', filters: [{ usagePage: 0xff00 }], want: [[0x0f0f, 0x0001]] },
+    { answer: 'all', filters: [{ usagePage: 0xff00 }], want: [[0x0f0f, 0x0001], [0xa8a4, 0x2255]] },
     { answer: { mouse: 'bluetooth' }, filters: [vendorFilter], want: [[0xa8a4, 0x2265]] },
     { answer: { mouse: 'foreign' }, filters: [vendorFilter], want: [] },
     { answer: 'cancel', filters: [vendorFilter], want: [] },

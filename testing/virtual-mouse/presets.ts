@@ -1,5 +1,5 @@
 // The devices a test can plug in, as literals: the R5 over its cable, over its receiver (two
-// product ids), over Bluetooth, and a foreign device that the configurator must not list.
+// product ids), over Bluetooth, and two foreign devices that the configurator must not list.
 import type { MouseStateInit } from './state';
 
 /** A HID collection as WebHID describes it (only what the configurator reads is filled in). */
@@ -73,6 +73,14 @@ export const PRESETS = {
     vendorId: 0x0f0f,
     productId: 0x0001,
     productName: 'Other Mouse',
+    collections: [collection(0x01, 0x02), collection(0xff00, 0x01)],
+    answers: false,
+  },
+  /** the R5's cable ids on an interface whose only vendor collection is 0xFF00/0x01 */
+  foreignCollection: {
+    vendorId: 0xa8a4,
+    productId: 0x2255,
+    productName: 'R5 Wired',
     collections: [collection(0x01, 0x02), collection(0xff00, 0x01)],
     answers: false,
   },
