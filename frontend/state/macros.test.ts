@@ -2,7 +2,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { Macro } from '../device/types';
 import { DEVICE_ID } from '../model/descriptor';
-import { isFireKeyMacro, isMacroFile, macroFileText, macroKey } from './macros';
+import { isFireKeyMacro, isMacroFile, macroFileText, macroKey, removeFireKeyMacros } from './macros';
 import { testStore } from './testDeps';
 
 const KEY = macroKey(DEVICE_ID);
@@ -76,6 +76,16 @@ describe('isFireKeyMacro', () => {
     ['a key step', macro('Fire key', { actions: [{ id: 1, type: 1, webCode: 'KeyA', action: 'keydown' }] }), false],
     ['no actions', macro('Fire key'), false],
   ])('%s -> %s', (_label, m, want) => expect(isFireKeyMacro(m, 'Fire key')).toBe(want));
+
+  it('removeFireKeyMacros deletes from the highest index down and reports a change', () => {
+    const fire = macro('Fire key', { actions: presses });
+    const deleted: number[] = [];
+    const list = [fire, macro('a'), fire, macro('b'), fire];
+    expect(removeFireKeyMacros(list, 'Fire key', (i) => deleted.push(i))).toEqual({ list: [macro('a'), macro('b')], changed: true });
+    expect(deleted).toEqual([4, 2, 0]);
+    expect(removeFireKeyMacros([macro('a')], 'Fire key', () => deleted.push(-1))).toEqual({ list: [macro('a')], changed: false });
+    expect(deleted).toHaveLength(3);
+  });
 
   it('is false without a fire-key text', () => expect(isFireKeyMacro(macro('', { actions: presses }), '')).toBe(false));
 });

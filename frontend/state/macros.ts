@@ -35,8 +35,29 @@ function isLeftClickStep(action: MacroAction): boolean {
  * macro whose name merely contains that text is an ordinary macro.
  */
 export function isFireKeyMacro(macro: Macro | undefined, fireKeyText: string): boolean {
-  if (!macro || !fireKeyText || macro.name !== fireKeyText) return false;
+  if (!macro || !isFireKeyMacroName(macro.name, fireKeyText)) return false;
   return Array.isArray(macro.actions) && macro.actions.length > 0 && macro.actions.every(isLeftClickStep);
+}
+
+/** The name half of the fire-key test: both texts non-empty and the name exactly the text. */
+export function isFireKeyMacroName(name: string, fireKeyText: string): boolean {
+  return !!name && !!fireKeyText && name === fireKeyText;
+}
+
+/**
+ * Removes the fire-key macros through the delete operation, highest index first so each index
+ * is still valid when it is deleted. Gives the remaining list and whether anything went.
+ */
+export function removeFireKeyMacros(
+  macros: readonly Macro[],
+  fireKeyText: string,
+  deleteMacro: (index: number) => void,
+): { list: Macro[]; changed: boolean } {
+  const indices = fireKeyMacroIndices(macros, fireKeyText);
+  if (indices.length === 0) return { list: [...macros], changed: false };
+  for (const index of indices) deleteMacro(index);
+  const gone = new Set(indices);
+  return { list: macros.filter((_, i) => !gone.has(i)), changed: true };
 }
 
 /** Positions of the fire-key macros, highest first, so each stays valid while deleting. */

@@ -3,6 +3,7 @@
 // check of an imported profile file.
 import { cloneDeep, isPlainObject } from 'es-toolkit';
 import type { KeyRecord, MouseConfig } from '../device/types';
+import { defaultDescriptor } from '../model/descriptor';
 import type { DeviceDescriptor } from '../model/types';
 
 export const PROFILE_KEY_PREFIX = 'ql_mouse_profiles_';
@@ -41,6 +42,9 @@ export function makeDefaultProfiles(descriptor: DeviceDescriptor): Profile[] {
     },
   ];
 }
+
+/** The built-in list of the compiled-in descriptor; stores start from a copy, never from this. */
+export const DEFAULT_PROFILES: readonly Profile[] = Object.freeze(makeDefaultProfiles(defaultDescriptor));
 
 /** A stored profile list is a non-empty array of objects; anything else counts as none. */
 export function isStoredProfileList(value: unknown): value is Profile[] {

@@ -3,7 +3,7 @@ import type { KeyRecord, MouseConfig } from '../device/types';
 import { KeyType } from '../device/types';
 import type { DescriptorDefaults } from '../model/types';
 import { loadDescriptorIntoState } from './connect';
-import { fireKeyMacroIndices, isFireKeyMacro } from './macros';
+import { isFireKeyMacro, removeFireKeyMacros } from './macros';
 import type { Profile } from './profiles';
 import { removeKey } from './storage';
 import type { MouseContextValue, MouseDeviceLike, MouseOperations, MouseStoreDeps } from './types';
@@ -65,10 +65,9 @@ export function createResetOperations(
 
   /** Removes every fire-key macro (bindings updated everywhere) and the fire-key settings. */
   function dropFireKeyMacros(): boolean {
-    const indices = fireKeyMacroIndices(get().macro.macroList, fireKeyText());
-    for (const index of indices) get().macro.removeMacro(index);
+    const { changed } = removeFireKeyMacros(get().macro.macroList, fireKeyText(), (i) => get().macro.removeMacro(i));
     for (const key of FIRE_KEY_SETTINGS) removeKey(key);
-    return indices.length > 0;
+    return changed;
   }
 
   async function resetSingleKey(device: MouseDeviceLike | undefined, position: number): Promise<void> {
