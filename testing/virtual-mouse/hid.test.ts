@@ -57,6 +57,7 @@ describe('presets and the permitted list', () => {
     const room = createVirtualHid({ mice: [{}, {}] });
     expect(room.mice.map((m) => m.id)).toEqual(['wired', 'wired-2']);
     expect(() => room.add({ id: 'wired' })).toThrow(/taken/);
+    expect(() => room.add({ preset: 'wireless' as 'wired' })).toThrow(/no preset "wireless"; there are: wired, receiver/);
   });
 });
 

@@ -110,6 +110,7 @@ export class VirtualMouse implements DeviceOwner {
 
   static fromOptions(o: MouseOptions, id: string): VirtualMouse {
     const preset = PRESETS[o.preset ?? 'wired'];
+    if (!preset) throw new Error(`virtual mouse: no preset "${o.preset}"; there are: ${Object.keys(PRESETS).join(', ')}`);
     return new VirtualMouse({
       id,
       preset: o.preset ?? (o.vendorId === undefined ? 'wired' : null),
