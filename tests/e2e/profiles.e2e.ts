@@ -31,6 +31,9 @@ async function createProfile(page: Page, name: string) {
 }
 
 async function rowMenu(page: Page, index: number, item: string) {
+  // Let an earlier row's menu close first, so only this row's items are on the page.
+  await page.mouse.move(700, 800);
+  await expect(page.locator('.profile-menu')).toHaveCount(0);
   await rows(page).nth(index).getByTestId('profile-menu').hover();
   await page.getByRole('menuitem', { name: item }).click();
 }
@@ -135,12 +138,35 @@ test.describe('profile sidebar', () => {
     expect(state.keys[1]).toEqual([0x20, 0x04, 0, 0]);
     expect(state.lighting).toBe(5);
     await expect(rows(page).nth(1)).toHaveAttribute('data-active', 'true');
+    // The DPI tab follows the loaded profile.
+    await page.getByRole('tab', { name: 'DPI' }).click();
+    await expect(page.locator('.dpi-level').nth(4)).toHaveAttribute('data-selected', 'true');
 
     // Clicking the active row again does nothing.
     await vm.clearLog();
     await rows(page).nth(1).locator('.profile-row-name').click();
     await page.waitForTimeout(200);
     expect(await vm.log()).toEqual([]);
+  });
+
+  test('a built-in name stored translated by an older version shows as stored until the list mounts again', async ({ page }) => {
+    await openSidebar(page);
+    await page.evaluate((key) => {
+      const list = JSON.parse(localStorage.getItem(key)!);
+      list[0].name = '板载配置';
+      localStorage.setItem(key, JSON.stringify(list));
+    }, STORE_KEY);
+    // A fresh page: the list mounts empty and the connect loads the stored one after it.
+    await page.goto('/');
+    await openDevicePage(page);
+    await expect(rows(page)).toHaveText(['板载配置']);
+
+    await page.getByTestId('device-back').click();
+    await page.getByTestId('language-menu').click();
+    await page.getByRole('radio', { name: 'Español' }).check();
+    await openDevicePage(page);
+    await expect(rows(page)).toHaveText(['Configuración integrada en placa']);
+    await expect.poll(async () => (await stored(page))[0].name).toBe('onboardConfig');
   });
 
   test('import takes a profile file under a free name and refuses the wrong ones', async ({ page }) => {
