@@ -105,6 +105,14 @@ describe('connectMouse against the virtual mouse', () => {
     expect(store.getState().battery).toBe(50);
   });
 
+  it('shares a running connect instead of starting a second one', async () => {
+    const store = connectStore();
+    const [a, b] = [store.getState().connectMouse([...deviceFilters], ''), store.getState().connectMouse([...deviceFilters], '')];
+    expect(a).toBe(b);
+    expect(await a).toBe(true);
+    expect(commands()).toEqual([0x52, 0x03, 0x30, 0x08, 0x0e]);
+  });
+
   it('gives false and changes nothing when no device is found', async () => {
     room = createVirtualHid({ mice: [] });
     setHidBackend(room.hid as unknown as HidLike);

@@ -170,7 +170,7 @@ export function createConnectOperations(
     installReportListeners(device);
   }
 
-  async function connectMouse(filters: HidDeviceFilterLike[], productName = ''): Promise<boolean> {
+  async function runConnect(filters: HidDeviceFilterLike[], productName: string): Promise<boolean> {
     let device: MouseDeviceLike | null | undefined;
     try {
       device = await deps.pickDevice(filters, productName);
@@ -191,6 +191,16 @@ export function createConnectOperations(
       if (get().connectedMouse === device) set({ deviceStatus: false, connectedMouse: undefined });
       return false;
     }
+  }
+
+  // One connect at a time: a second protocol object for the device would take its reports
+  // away from the running one, so a call made meanwhile shares the running connect.
+  let running: Promise<boolean> | undefined;
+  function connectMouse(filters: HidDeviceFilterLike[], productName = ''): Promise<boolean> {
+    running ??= runConnect(filters, productName).finally(() => {
+      running = undefined;
+    });
+    return running;
   }
 
   function disconnectMouse(): void {

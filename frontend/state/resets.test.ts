@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createVirtualHid, type KeySlot, type MouseStateInit, type VirtualHid } from '../../testing/virtual-mouse';
 import { deviceFilters, setHidBackend } from '../device/hid-registry';
 import { pickDevice } from '../device/pick-device';
@@ -126,5 +126,16 @@ describe('loadCustomProfile', () => {
     await new Promise((r) => setTimeout(r, 60));
     expect(wire()).toEqual([0x09, 0x0f, 0x21]);
     expect(room.mouse().state.lighting).toBe(3);
+  });
+
+  it('takes nothing it cannot use from a malformed stored profile', async () => {
+    const store = await connected(undefined, []);
+    const keysBefore = store.getState().mouseKeys;
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    await store.getState().loadCustomProfile({ name: 'bad', active: true } as Profile);
+    await new Promise((r) => setTimeout(r, 30));
+    expect(store.getState().mouseKeys).toBe(keysBefore);
+    expect(wire()).toEqual([]);
+    expect(warn).toHaveBeenCalled();
   });
 });

@@ -1,4 +1,5 @@
 // Button resets, the factory restore and loading a stored profile into the state and mouse.
+import { isPlainObject } from 'es-toolkit';
 import type { KeyRecord, MouseConfig } from '../device/types';
 import { KeyType } from '../device/types';
 import type { DescriptorDefaults } from '../model/types';
@@ -114,16 +115,20 @@ export function createResetOperations(
   }
 
   async function loadCustomProfile(profile: Profile): Promise<void> {
-    const { mouseKeys, defaultConfig } = profile;
-    set({ mouseConfigInfo: defaultConfig, mouseKeys, dpiSyncData: true });
+    // A stored profile is only known to be an object: parts that are not a six-key table or a
+    // configuration block are not taken, so neither the screens nor the mouse get them.
+    const keys = Array.isArray(profile.mouseKeys) && profile.mouseKeys.length >= 6 ? profile.mouseKeys : undefined;
+    const config = isPlainObject(profile.defaultConfig) ? profile.defaultConfig : undefined;
+    if (!keys || !config) console.warn('loadCustomProfile: profile lacks its keys or configuration', profile.name);
+    set({ ...(config && { mouseConfigInfo: config }), ...(keys && { mouseKeys: keys }), dpiSyncData: true });
     const device = get().connectedMouse;
     if (!device) return;
     const logFailure = (error: unknown) => console.error('loadCustomProfile write failed:', error);
     // Queued in this order; the command channel sends them one after another.
-    if (Array.isArray(mouseKeys) && mouseKeys.length >= 6) device.setMouseKeys(mouseKeys).catch(logFailure);
-    if (defaultConfig && typeof defaultConfig === 'object') {
-      device.setMouseConfigData(defaultConfig).catch(logFailure);
-      device.setLightMode(defaultConfig.lighting_effect).catch(logFailure);
+    if (keys) device.setMouseKeys(keys).catch(logFailure);
+    if (config) {
+      device.setMouseConfigData(config).catch(logFailure);
+      device.setLightMode(config.lighting_effect).catch(logFailure);
     }
   }
 
