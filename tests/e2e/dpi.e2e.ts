@@ -49,6 +49,16 @@ test.describe('DPI page', () => {
     await expect(levelBox(page, 2)).not.toHaveAttribute('readonly', '');
   });
 
+  test('a keyboard step on the slider commits the selected level', async ({ page }) => {
+    await openDpiTab(page);
+    const thumb = page.locator('[data-tab="mousedpi"] .mantine-Slider-thumb');
+    await thumb.focus();
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    await expect.poll(async () => (await configWrites(page)).at(-1)?.config.dpi2_value).toBe(1700);
+    await expect(levelBox(page, 2)).toHaveValue('1700');
+  });
+
   test('choosing a level writes the record with only the level index changed', async ({ page }) => {
     await openDpiTab(page);
     await page.getByRole('radio', { name: 'DPI 4', exact: true }).check();
