@@ -129,12 +129,10 @@ export function createConnectOperations(
       fb: ({ dpi, reportRate }) => {
         if (dpi === undefined || reportRate === undefined) return;
         console.log('mouseDpi', dpi);
-        set({ mouseDpi: dpi, mouseReportRate: reportRate });
         const current = get().mouseConfigInfo;
-        if (!current) return;
-        const next = { ...current, dpi_index: dpi, report_rate: reportRate };
-        set({ mouseConfigInfo: next });
-        get().profile.updateMouseConfig(editedIndex(), next);
+        const next = current && { ...current, dpi_index: dpi, report_rate: reportRate };
+        set({ mouseDpi: dpi, mouseReportRate: reportRate, ...(next && { mouseConfigInfo: next }) });
+        if (next) get().profile.updateMouseConfig(editedIndex(), next);
       },
     });
     addListener(device, {
