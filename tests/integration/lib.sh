@@ -1,0 +1,62 @@
+# Helpers of the integration scripts (sourced). Every run gets its own home, data, cache and
+# runtime directories, so runs never meet each other's single-instance guard or storage.
+set -euo pipefail
+
+WORK=$(mktemp -d)
+chmod 700 "$WORK"
+export HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/run"
+export XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache" XDG_CONFIG_HOME="$HOME/.config"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+export NO_AT_BRIDGE=1
+PIDS=()
+LAST_PID=
+
+# Each started program leads its own process group, so its web processes go with it.
+cleanup() {
+  local p
+  for p in "${PIDS[@]}"; do kill -- "-$p" 2>/dev/null || kill "$p" 2>/dev/null || true; done
+  for p in "${PIDS[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$WORK" 2>/dev/null || { sleep 1; rm -rf "$WORK" 2>/dev/null; } || true
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  local f
+  for f in "$WORK"/*.out "$WORK"/*.err; do [[ -s $f ]] && { echo "--- $f" >&2; cat "$f" >&2; }; done
+  exit 1
+}
+
+# start NAME BINARY [ARGS...]: runs in the background with stdout/stderr in $WORK/NAME.{out,err}.
+start() {
+  local name=$1
+  shift
+  setsid "$@" >"$WORK/$name.out" 2>"$WORK/$name.err" &
+  LAST_PID=$!
+  PIDS+=("$LAST_PID")
+}
+
+# wait_until SECONDS COMMAND...: polls COMMAND every 0.1 s.
+wait_until() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.1
+  done
+}
+
+visible_main_window() { xdotool search --onlyvisible --name '^VORNAX08$' | head -1; }
+has_visible_main_window() { [[ -n $(visible_main_window) ]]; }
+map_state() { xwininfo -id "$1" | awk '/Map State/ {print $3}'; }
+is_viewable() { [[ $(map_state "$1") == IsViewable ]]; }
+is_unmapped() { [[ $(map_state "$1") == IsUnMapped ]]; }
+alive() { kill -0 "$1" 2>/dev/null; }
+has_line() { grep -qF -- "$2" "$WORK/$1.out"; }
+
+# wait_exit PID SECONDS: sets EXIT_RC to the exit code; fails when the process outlives SECONDS.
+wait_exit() {
+  wait_until "$2" bash -c "! kill -0 $1 2>/dev/null" || fail "process $1 still running after $2 s"
+  EXIT_RC=0
+  wait "$1" || EXIT_RC=$?
+}

@@ -1,0 +1,63 @@
+// Test-only observation points compiled into the probe build of the host (never the product):
+// lines on standard output that the integration tests wait for, and a page script taken from
+// $VORNAX08_PROBE_SCRIPT that reports back over its own message channel.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+
+#include "gtk_backend.h"
+
+namespace shell::probe {
+namespace {
+
+void say(const std::string& line) {
+  std::fprintf(stdout, "probe: %s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+void on_probe_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  char* json = jsc_value_to_json(value, 0);
+  say(std::string("page ") + (json ? json : "null"));
+  g_free(json);
+}
+
+void on_embedded(GObject* object, GParamSpec*, gpointer) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  auto* icon = GTK_STATUS_ICON(object);
+  if (gtk_status_icon_is_embedded(icon))
+    say("tray-embedded " + std::to_string(gtk_status_icon_get_x11_window_id(icon)));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+}  // namespace
+
+void on_content_manager(WebKitUserContentManager* manager) {
+  const char* path = g_getenv("VORNAX08_PROBE_SCRIPT");
+  if (!path) return;
+  std::ifstream in(path, std::ios::binary);
+  const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  webkit_user_content_manager_register_script_message_handler(manager, "probe");
+  g_signal_connect(manager, "script-message-received::probe", G_CALLBACK(on_probe_message), nullptr);
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+void on_load_finished(const char* uri) { say(std::string("loaded ") + (uri ? uri : "")); }
+
+void on_tray_menu(const Menu& menu) {
+  std::string line = "tray-menu";
+  for (const auto& item : menu.items) line += " " + item.id + "=" + item.text;
+  say(line);
+}
+
+void on_tray_created(GtkStatusIcon* icon) {
+  say("tray-created");
+  g_signal_connect(icon, "notify::embedded", G_CALLBACK(on_embedded), nullptr);
+}
+
+}  // namespace shell::probe
