@@ -89,19 +89,27 @@ export function MainPage() {
   usePopState();
   useUnplugReload();
 
+  // Auto-connect: a render that finds a device named and none connected marks an attempt at
+  // once, so the home page's scans of this same commit skip; the effect then starts it. Only
+  // the attempt's own end clears the mark, and that end renders nothing here.
+  const nameToConnect = deviceName || getQueryParam('productName') || '';
+  if (nameToConnect && !deviceStatus && !guard.connecting) guard.mark();
+  const started = useRef(false);
   useEffect(() => {
-    if (!deviceStatus) guard.end();
-  }, [deviceStatus, guard]);
-
-  // Auto-connect, checked after every render: one attempt at a time, never retried by its own end.
-  useEffect(() => {
-    if (!deviceName || deviceStatus || guard.connecting) return;
-    guard.begin();
+    if (!guard.connecting || started.current) return;
+    if (!nameToConnect || deviceStatus) {
+      guard.end();
+      return;
+    }
+    started.current = true;
     void store
       .getState()
-      .connectMouse([...deviceFilters], deviceName)
+      .connectMouse([...deviceFilters], nameToConnect)
       .catch((error: unknown) => console.error('connect failed', error))
-      .finally(() => guard.end());
+      .finally(() => {
+        started.current = false;
+        guard.end();
+      });
   });
 
   const showDevice = !!currentTab && !!deviceName && deviceStatus;

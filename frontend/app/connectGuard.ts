@@ -1,13 +1,16 @@
 // Whether the main page's auto-connect is under way. The mark is a plain value, not React
 // state: setting or clearing it renders nothing, so a connect that fails at once cannot start
-// the next attempt in a tight render loop. The home page subscribes to it to skip its scans
-// while a connect runs (a scan's new protocol object would take over the device's reports)
-// and to scan again when the connect has ended.
+// the next attempt in a tight render loop. The main page sets it while rendering, before any
+// child's effects run, so the home page's first scan already sees it. The home page skips its
+// scans while the mark is set (a scan's new protocol object would take over the device's
+// reports) and scans again when the connect has ended.
 import { createContext, useContext } from 'react';
 
 export interface ConnectGuard {
   readonly connecting: boolean;
-  begin(): void;
+  /** Sets the mark without telling anyone (safe during a render). */
+  mark(): void;
+  /** Clears the mark and tells the subscribers. */
   end(): void;
   /** Called after each change of the mark; gives the unsubscribe function. */
   subscribe(listener: (connecting: boolean) => void): () => void;
@@ -24,9 +27,8 @@ export function createConnectGuard(onNudge: () => void = () => {}): ConnectGuard
     get connecting() {
       return connecting;
     },
-    begin() {
+    mark() {
       connecting = true;
-      emit();
     },
     end() {
       if (!connecting) return;

@@ -40,6 +40,9 @@ test('the direct address opens the device page', async ({ page }) => {
   await page.goto('/?productName=VORNAX08');
   await expect(page.getByTestId('device-page')).toBeVisible();
   await expect(tab(page, 'Key remapping')).toHaveAttribute('aria-selected', 'true');
+  await expect.poll(async () => (await commands(page)).filter((c) => CONNECT_ORDER.includes(c))).toEqual(CONNECT_ORDER);
+  // The home page, shown while the connect ran, scanned nothing: no online-status request.
+  expect(await commands(page)).not.toContain(0xed);
 });
 
 test('a direct address with no permitted device stays on the home page without retrying', async ({ page }) => {
