@@ -1,0 +1,126 @@
+// @vitest-environment jsdom
+import { MantineProvider } from '@mantine/core';
+import { Notifications, notifications } from '@mantine/notifications';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import en from '../locales/en_US.json';
+import '../locales/i18n';
+import { MouseContextProvider, type MouseDeviceLike } from '../state';
+import { testStore } from '../state/testDeps';
+import { buildSettingRows, compareVersionParts, firmwareImagePath, SystemSettingsPage } from './SystemSettingsPage';
+
+const WIRED = '有线连接';
+const RECEIVER = '2.4G连接';
+const BLUETOOTH = '蓝牙连接';
+const tEn = (key: string) => (en as Record<string, string>)[key] ?? key;
+
+beforeAll(() => {
+  vi.stubGlobal('matchMedia', (query: string) => ({
+    matches: false, media: query, addEventListener() {}, removeEventListener() {}, addListener() {}, removeListener() {},
+  }));
+  globalThis.ResizeObserver ??= class { observe() {} unobserve() {} disconnect() {} } as unknown as typeof ResizeObserver;
+});
+afterEach(() => {
+  cleanup();
+  notifications.clean();
+});
+
+describe('compareVersionParts', () => {
+  it.each([
+    ['1.0.0', '1.0.0', 0],
+    ['0.9.9', '1.0.0', 1],
+    ['2.2.5', '1.0.0', -1],
+    ['2.9.9', '2.10.0', 1],
+    ['1.0', '1.0.0', 0],
+    ['1.0.0.1', '1.0.0', -1],
+    ['1.x.0', '1.0.0', 0],
+    ['', '0.0.1', 1],
+  ])('%s against %s gives %d', (a, b, result) => {
+    expect(compareVersionParts(a, b)).toBe(result);
+  });
+});
+
+describe('setting rows', () => {
+  const offer = 'Detected latest version：V1.0.0，Please update';
+  it.each([
+    [WIRED, '0.9.9', offer, 'Upgrade', 'normal'],
+    [WIRED, '1.0.0', 'The firmware is already up to date, no update is needed', 'Latest', 'disable'],
+    [WIRED, '2.2.5', 'The firmware is already up to date, no update is needed', 'Latest', 'disable'],
+    [RECEIVER, '0.9.9', offer, 'Pending connection', 'disable'],
+    [BLUETOOTH, '1.0.0', 'The firmware is already up to date, no update is needed', 'Pending connection', 'disable'],
+    ['USB', '0.9.9', offer, 'Pending connection', 'disable'],
+  ])('%s at %s', (mode, version, tips, btn, status) => {
+    const [row, restore] = buildSettingRows(tEn, mode, version, '1.0.0');
+    expect(row).toMatchObject({ key: 'mouseVersion', name: `Mouse firmware version:${version}`, tips, btn, status });
+    expect(restore).toMatchObject({ key: 'restoreFactorySetting', name: 'Restore factory settings', btn: 'Restore', status: 'normal' });
+  });
+});
+
+describe('firmwareImagePath', () => {
+  it('takes the build setting, else the image under the asset base', () => {
+    expect(firmwareImagePath('/images/fw.bin')).toBe('/images/fw.bin');
+    expect(firmwareImagePath('')).toBe('firmware/K917_A_3395_OVRENT_W640_260309_V2.2.5(1).bin');
+  });
+});
+
+function showPage(state: { connectMode: string; deviceVersion: string }, restore?: (d: MouseDeviceLike | undefined) => Promise<void>) {
+  localStorage.setItem('lang', 'en_US');
+  const store = testStore();
+  store.setState({ ...state, connectedMouse: {} as MouseDeviceLike });
+  if (restore) store.setState({ restoreFactorySettings: restore });
+  render(
+    <MantineProvider>
+      <Notifications />
+      <MouseContextProvider store={store}>
+        <SystemSettingsPage />
+      </MouseContextProvider>
+    </MantineProvider>,
+  );
+  return store;
+}
+
+const part = (row: string, name: string) => document.querySelector(`[data-row="${row}"] [data-part="${name}"]`) as HTMLElement;
+
+// Rendering the kit's dialogs in jsdom is slow on a busy machine.
+describe('SystemSettingsPage', { timeout: 20000 }, () => {
+  it.each([
+    [WIRED, '0.9.9', 'rgb(0, 102, 255)', '1', false],
+    [WIRED, '1.0.0', 'rgb(255, 255, 255)', '0.5', true],
+    [RECEIVER, '0.9.9', 'rgb(0, 102, 255)', '0.5', true],
+  ])('%s at %s: tip colour %s, opacity %s', async (mode, version, color, opacity, disabled) => {
+    showPage({ connectMode: mode, deviceVersion: version });
+    await waitFor(() => expect(part('mouseVersion', 'name')).toHaveTextContent(`Mouse firmware version:${version}`));
+    const tips = part('mouseVersion', 'tips');
+    expect([tips.style.color, tips.style.opacity]).toEqual([color, opacity]);
+    expect((part('mouseVersion', 'button') as HTMLButtonElement).disabled).toBe(disabled);
+    expect(part('restoreFactorySetting', 'tips').style.opacity).toBe('0.5');
+    expect(screen.getByText(/To ensure a stable online upgrade/)).toBeInTheDocument();
+  });
+
+  it('restores on confirm, shows the notice and closes the dialog', async () => {
+    const restore = vi.fn(async () => {});
+    showPage({ connectMode: WIRED, deviceVersion: '1.0.0' }, restore);
+    await waitFor(() => expect(part('restoreFactorySetting', 'button')).toHaveTextContent('Restore'));
+    fireEvent.click(part('restoreFactorySetting', 'button'));
+    await screen.findByText(/This operation will clear all settings/);
+    await act(async () => fireEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: 'Restore' })));
+    expect(restore).toHaveBeenCalledTimes(1);
+    expect(await screen.findByText('Mouse reset')).toBeInTheDocument();
+    await waitFor(() => expect(screen.queryByText(/This operation will clear all settings/)).toBeNull());
+  });
+
+  it('keeps the restore dialog open without a notice when the restore fails', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const restore = vi.fn(async () => {
+      throw new Error('no device');
+    });
+    showPage({ connectMode: WIRED, deviceVersion: '1.0.0' }, restore);
+    await waitFor(() => expect(part('restoreFactorySetting', 'button')).toHaveTextContent('Restore'));
+    fireEvent.click(part('restoreFactorySetting', 'button'));
+    await screen.findByText(/This operation will clear all settings/);
+    await act(async () => fireEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: 'Restore' })));
+    expect(restore).toHaveBeenCalledTimes(1);
+    expect(screen.getByText(/This operation will clear all settings/)).toBeInTheDocument();
+    expect(screen.queryByText('Mouse reset')).toBeNull();
+  });
+});
