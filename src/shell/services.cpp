@@ -107,6 +107,8 @@ class SingleInstanceService final : public Service {
     return {};
   }
   void handle(std::string_view, Invoke& invoke) override { reject_unknown(invoke); }
+  // Removes the socket and releases the lock, so the next launch is a first copy at once.
+  void on_exit() override { guard_.reset(); }
 
  private:
   SecondInstanceCallback cb_;

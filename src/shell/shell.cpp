@@ -69,7 +69,9 @@ void AppHandle::run_on_main(std::function<void()> fn) const {
         done->set_value();
       }))
     return;
-  future.wait();
+  // A quit may end the loop before the job runs; the caller must not wait for ever then.
+  while (future.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+    if (!core_->loop_running) return;
 }
 
 void AppHandle::put_state(std::type_index type, std::shared_ptr<void> value) const {
@@ -214,6 +216,7 @@ Expected<int> Builder::run(vornax::AppContext context, std::unique_ptr<Backend> 
   const int code = core->backend->run_loop();
   core->loop_running = false;
   core->tasks.stop();
+  for (auto& s : core->services) s->on_exit();
   return code;
 }
 

@@ -140,7 +140,8 @@ class AppHandle {
   bool request_exit(int code) const;
   // Runs `task` on the asynchronous run time (worker threads).
   void spawn(std::function<void()> task) const;
-  // Runs `fn` on the main thread and waits for it; runs inline when already there.
+  // Runs `fn` on the main thread and waits for it; runs inline when already there. Gives up
+  // without running it once the event loop has ended.
   void run_on_main(std::function<void()> fn) const;
 
   template <class T>
@@ -198,6 +199,8 @@ class Service {
   virtual ~Service() = default;
   virtual std::string_view name() const = 0;
   virtual InitOutcome init(AppHandle&) { return {}; }
+  // Called on the main thread once the event loop has ended.
+  virtual void on_exit() {}
   // Answers through invoke.responder; unknown commands are rejected.
   virtual void handle(std::string_view command, Invoke& invoke) = 0;
 };
