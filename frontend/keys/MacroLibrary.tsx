@@ -1,0 +1,106 @@
+// The macro library: the user's macros (fire-key macros hidden), bound to the selected button
+// by a click or to any button by a drag onto its callout, edited in the overlay or deleted.
+import { useState, type DragEvent } from 'react';
+import type { Macro } from '../device/types';
+import { useAppTranslation, useMouseContext, useMouseStore } from '../state';
+import { useUserText } from '../settings/mouseState';
+import { MacroEditOverlay } from './MacroEditOverlay';
+import { DeleteIcon, EditIcon } from './MacroIcons';
+import { macroBinding } from './macro-logic';
+import { showMacroInfo, showMacroRefusal } from './macro-notices';
+import { assignMacroToKey, readerOf, removeMacro, saveEditedMacro } from './macro-ops';
+import './macro-styles.css';
+
+/** The drag data of a macro row, under the type "keyCode". */
+export function macroDragPayload(macro: Macro, index: number): string {
+  const { type, keyName, code1, code2, code3 } = macroBinding(macro, index);
+  return JSON.stringify({ type, keyName, code1, code2, code3 });
+}
+
+/** The rows the library shows: visible macros whose name holds the keyword, with their list index. */
+export function libraryRows(list: readonly Macro[], keyword: string, isHidden: (m: Macro) => boolean) {
+  const word = keyword.trim().toLowerCase();
+  return list
+    .map((macro, index) => ({ macro, index }))
+    .filter(({ macro }) => !isHidden(macro) && (!word || String(macro.name ?? '').toLowerCase().includes(word)));
+}
+
+function MacroRow({ macro, index, onEdit }: { macro: Macro; index: number; onEdit(): void }) {
+  const store = useMouseStore();
+  const { t } = useAppTranslation('');
+  const shown = useUserText()(macro.name);
+  const read = () => readerOf(store!)();
+  const click = () => {
+    if (!store) return;
+    assignMacroToKey(read, index)
+      .then((r) => r === 'leftButton' && showMacroInfo(t('leftBtnNoChange')))
+      .catch((e) => console.error('binding the macro failed:', e));
+  };
+  const dragStart = (e: DragEvent) => e.dataTransfer.setData('keyCode', macroDragPayload(macro, index));
+  const remove = (e: React.MouseEvent) => {
+    e.stopPropagation();
+    if (store) removeMacro(read, index).catch((err) => console.error('removing the macro failed:', err));
+  };
+  const edit = (e: React.MouseEvent) => {
+    e.stopPropagation();
+    onEdit();
+  };
+  return (
+    <div
+      className="macro-row"
+      data-active={macro.active ? true : undefined}
+      data-testid="macro-row"
+      draggable
+      onDragStart={dragStart}
+      onClick={click}
+      title={shown}
+    >
+      <span className="macro-row-name">{shown}</span>
+      <button type="button" className="macro-row-icon" aria-label={t('500_custom')} data-testid="macro-edit" onClick={edit}>
+        <EditIcon size={20} />
+      </button>
+      <button type="button" className="macro-row-icon" aria-label={t('reset')} data-testid="macro-delete" onClick={remove}>
+        <DeleteIcon size={20} />
+      </button>
+    </div>
+  );
+}
+
+export interface MacroLibraryProps {
+  /** the assignment panel's search keyword */
+  keyword?: string;
+}
+
+export function MacroLibrary({ keyword = '' }: MacroLibraryProps) {
+  const store = useMouseStore();
+  const { t } = useAppTranslation('');
+  const list = useMouseContext((s) => s.macro.macroList);
+  const isFireKeyMacro = useMouseContext((s) => s.macro.isFireKeyMacro);
+  useMouseContext((s) => s.t); // the fire-key test follows the language
+  const [editing, setEditing] = useState<{ index: number; macro: Macro } | undefined>();
+
+  const save = async (macro: Macro): Promise<boolean> => {
+    if (!store || !editing) return false;
+    const ok = await saveEditedMacro(readerOf(store), editing.index, macro);
+    if (ok) setEditing({ index: editing.index, macro });
+    else showMacroRefusal(t('saveFail'), t('maxLimit'));
+    return ok;
+  };
+
+  return (
+    <div className="macro-library hover-scrollbar" data-testid="macro-library">
+      {libraryRows(list, keyword, isFireKeyMacro).map(({ macro, index }) => (
+        <MacroRow key={index} macro={macro} index={index} onEdit={() => setEditing({ index, macro: structuredClone(macro) })} />
+      ))}
+      {editing && (
+        <MacroEditOverlay
+          macro={editing.macro}
+          isOpen
+          onChange={save}
+          onClose={() => setEditing(undefined)}
+          checkName={(name) => store?.getState().macro.checkName(name) ?? false}
+        />
+      )}
+    </div>
+  );
+}

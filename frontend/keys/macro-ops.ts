@@ -1,0 +1,167 @@
+// Operations of the macro library on the application state: bind, save an edit, remove,
+// export, import and the wizard's saves. Each reads the state when it runs. A changed list
+// reaches the mouse before the button table that points into it; a list that would not fit
+// the mouse is refused before anything is stored.
+import { cloneDeep } from 'es-toolkit';
+import type { KeyRecord, Macro } from '../device/types';
+import { macroFileText, saveJsonFileViaHost, type MouseContextValue, type MouseStore } from '../state';
+import { precheckMacroFile, readMacroFile, type MacroImportResult } from './macro-file';
+import {
+  bindAt,
+  exportChoice,
+  fitsDevice,
+  macroBinding,
+  macroExportFileName,
+  maxMacros,
+  newActionId,
+  refreshAfterEdit,
+  refreshMacroTypes,
+  withActive,
+  type NewId,
+} from './macro-logic';
+
+type ReadState = () => MouseContextValue;
+export const readerOf = (store: MouseStore): ReadState => () => store.getState();
+
+const logFailure = (what: string) => (error: unknown) => console.error(what, error);
+
+/** State and edited profile take the table. */
+function storeTable(s: MouseContextValue, keys: KeyRecord[]): void {
+  s.setMouseKeys(keys);
+  s.profile.updateMouseKeys(s.profileIndex, keys);
+}
+
+/**
+ * The list, then the table, each awaited. The table is held back when the mouse refused the
+ * list, so no button points at a macro the mouse does not hold.
+ */
+async function sendListThenTable(s: MouseContextValue, list: Macro[], keys: KeyRecord[]): Promise<void> {
+  const mouse = s.connectedMouse;
+  if (!mouse) return;
+  try {
+    await mouse.setMacro(list);
+  } catch (error) {
+    logFailure('setMacro failed:')(error);
+    return;
+  }
+  await mouse.setMouseKeys(keys);
+}
+
+/** The list and the table queued without waiting (the channel keeps them in call order). */
+function queueListAndTable(s: MouseContextValue, list: Macro[], keys: KeyRecord[]): void {
+  const mouse = s.connectedMouse;
+  if (!mouse) return;
+  mouse.setMacro(list).catch(logFailure('setMacro failed:'));
+  mouse.setMouseKeys(keys).catch(logFailure('setMouseKeys failed:'));
+}
+
+/** The fire-key test of the language in force. */
+export const isHiddenMacro = (s: MouseContextValue) => (m: Macro) => s.macro.isFireKeyMacro(m);
+
+/**
+ * Binds macro `index` to the selected button and marks it active. 'leftButton' when the left
+ * button is selected (nothing changes). With no button selected only the mark moves.
+ */
+export async function assignMacroToKey(read: ReadState, index: number): Promise<'leftButton' | 'done'> {
+  const s = read();
+  const p = s.selKeyIndex;
+  if (p === 0) return 'leftButton';
+  const list = s.macro.macroList;
+  if (!list[index]) return 'done';
+  s.macro.setMacroList(withActive(list, index));
+  const keys = bindAt(s.mouseKeys, p, macroBinding(list[index], index));
+  storeTable(s, keys);
+  if (s.connectedMouse) await s.connectedMouse.setMouseKeys(keys);
+  return 'done';
+}
+
+/** Stores the edited macro at `index` and refreshes the buttons bound to it. False when it would not fit the mouse. */
+export async function saveEditedMacro(read: ReadState, index: number, macro: Macro): Promise<boolean> {
+  const s = read();
+  const prospective = s.macro.macroList.map((m, i) => (i === index ? macro : m));
+  if (!fitsDevice(prospective)) return false;
+  const list = s.macro.changeMacro(index, cloneDeep(macro));
+  const keys = refreshAfterEdit(s.mouseKeys, list, index, macro);
+  storeTable(s, keys);
+  await sendListThenTable(read(), list, keys);
+  return true;
+}
+
+/** Removes macro `index`; buttons bound to it go back to their defaults in every profile. */
+export async function removeMacro(read: ReadState, index: number): Promise<void> {
+  const s = read();
+  if (!s.macro.macroList[index]) return;
+  // The store re-points the bindings of the state's table and of every profile.
+  const { macroList, mouseKeys } = s.macro.removeMacro(index);
+  await sendListThenTable(read(), macroList, mouseKeys);
+}
+
+/** Writes the active visible macro (else the first, which becomes active) to a macro file. */
+export async function exportMacro(read: ReadState): Promise<void> {
+  const s = read();
+  const choice = exportChoice(s.macro.macroList, isHiddenMacro(s));
+  if (!choice) return;
+  if (choice.list) s.macro.setMacroList(choice.list);
+  await saveJsonFileViaHost(macroExportFileName(choice.macro.name), macroFileText(cloneDeep(choice.macro)));
+}
+
+/** The file the user chose, as the import reads it. */
+export interface ChosenFile {
+  name: string;
+  size: number;
+  text(): Promise<string>;
+}
+
+/** Reads a chosen macro file and, when it passes, appends its macro as the active one. */
+export async function importMacro(read: ReadState, file: ChosenFile, newId: NewId = newActionId): Promise<MacroImportResult> {
+  const refusal = precheckMacroFile(file.name, file.size, read().macro.macroList.length);
+  if (refusal) return { ok: false, refusal };
+  let text: string;
+  try {
+    text = await file.text();
+  } catch {
+    return { ok: false, refusal: 'parse' };
+  }
+  const s = read();
+  const before = s.macro.macroList;
+  // The list may have grown while the file was read.
+  if (before.length >= maxMacros) return { ok: false, refusal: 'full' };
+  const result = readMacroFile(text, before, newId);
+  if (!result.ok) return result;
+  const list = [...withActive(before, -1), result.macro];
+  s.macro.setMacroList(list);
+  if (!s.connectedMouse) return result;
+  const keys = refreshMacroTypes(s.mouseKeys, list, before.length);
+  storeTable(s, keys);
+  queueListAndTable(s, list, keys);
+  return result;
+}
+
+/**
+ * The wizard's saves: the first appends the new macro, later ones replace it. `reset` forgets
+ * the first save (the Create button calls it before opening the wizard). `save` is false when
+ * the list would not fit the mouse; nothing is stored then.
+ */
+export function createWizardSaver(read: ReadState) {
+  let remembered: Macro | undefined;
+  return {
+    reset() {
+      remembered = undefined;
+    },
+    save(macro: Macro): boolean {
+      const s = read();
+      const before = s.macro.macroList;
+      const entry: Macro = { ...cloneDeep(macro), active: true };
+      const others = withActive(before, -1);
+      const list = remembered ? [...others.slice(0, -1), entry] : [...others, entry];
+      if (!fitsDevice(list)) return false;
+      remembered = entry;
+      s.macro.setMacroList(list);
+      if (!s.connectedMouse) return true;
+      const keys = refreshMacroTypes(s.mouseKeys, list, before.length);
+      storeTable(s, keys);
+      queueListAndTable(s, list, keys);
+      return true;
+    },
+  };
+}
