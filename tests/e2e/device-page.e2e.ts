@@ -143,6 +143,17 @@ test('history back to an address without the device name shows the home page', a
   await expect(page.getByTestId('home-page')).toBeVisible();
 });
 
+test('plugging in another mouse while the device page is shown changes nothing', async ({ page }) => {
+  await startInLanguage(page, 'en_US');
+  await installVirtualMouse(page, { mice: [{ preset: 'wired' }] });
+  await openDevicePage(page);
+  await page.evaluate(() => ((window as unknown as { __beforePlug: boolean }).__beforePlug = true));
+  await virtualMouse(page).add({ preset: 'receiver' });
+  await page.waitForTimeout(600);
+  await expect(page.getByTestId('device-page')).toBeVisible();
+  expect(await page.evaluate(() => (window as unknown as { __beforePlug?: boolean }).__beforePlug)).toBe(true);
+});
+
 test('unplugging the mouse on the device page reloads the start page without a query', async ({ page }) => {
   await startInLanguage(page, 'en_US');
   await installVirtualMouse(page, { mice: [{ preset: 'wired' }] });

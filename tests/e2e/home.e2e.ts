@@ -165,3 +165,13 @@ test.describe('context menu', () => {
     expect(await rightClickPrevented(page)).toBe(false);
   });
 });
+
+test('plugging in a mouse reloads the home page and lists it', async ({ page }) => {
+  await startInLanguage(page, 'en_US');
+  await installVirtualMouse(page, { mice: [{ preset: 'wired' }] });
+  await openHome(page, 1);
+  await page.evaluate(() => ((window as unknown as { __beforePlug: boolean }).__beforePlug = true));
+  await Promise.all([page.waitForEvent('load'), virtualMouse(page).add({ preset: 'receiver' })]);
+  await expect(deviceCards(page)).toHaveCount(2);
+  expect(await page.evaluate(() => (window as unknown as { __beforePlug?: boolean }).__beforePlug)).toBeUndefined();
+});
