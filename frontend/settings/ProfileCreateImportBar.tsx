@@ -71,10 +71,10 @@ function CreateDialog({ opened, onClose }: { opened: boolean; onClose(): void })
         {error}
       </div>
       <Group justify="flex-end" gap="sm" mt="lg">
-        <Button className="primary-btn" w={120} h={40} onClick={confirm} data-testid="create-profile-ok">
+        <Button className="primary-btn" miw={120} h={40} onClick={confirm} data-testid="create-profile-ok">
           {t('ok')}
         </Button>
-        <Button variant="default" w={120} h={40} onClick={onClose}>
+        <Button variant="default" miw={120} h={40} onClick={onClose}>
           {t('cancel')}
         </Button>
       </Group>

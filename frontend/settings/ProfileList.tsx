@@ -68,10 +68,10 @@ function RenameDialog({ index, onClose }: { index: number | null; onClose(): voi
         data-testid="rename-profile-name"
       />
       <Group justify="center" gap="md" mt="xl">
-        <Button className="primary-btn" w={100} disabled={!!error || name === ''} onClick={confirm} data-testid="rename-profile-ok">
+        <Button className="primary-btn" miw={100} disabled={!!error || name === ''} onClick={confirm} data-testid="rename-profile-ok">
           {t('ok')}
         </Button>
-        <Button variant="default" w={100} onClick={onClose}>
+        <Button variant="default" miw={100} onClick={onClose}>
           {t('cancel')}
         </Button>
       </Group>
@@ -79,10 +79,14 @@ function RenameDialog({ index, onClose }: { index: number | null; onClose(): voi
   );
 }
 
+/** A blank between the question and the name when the text ends in a word (the English one ends in a quote). */
+const wordGap = (text: string) => (/[\p{L}\p{N}]$/u.test(text) ? ' ' : '');
+
 function DeleteDialog({ index, onClose }: { index: number | null; onClose(): void }) {
   const { t } = useSettingsTranslation();
   const read = useReadMouseState();
   const name = useMouseState((s) => (index === null ? '' : (s.profile.profiles[index]?.name ?? '')));
+  const pre = t('sureDelPre');
   const confirm = () => {
     if (index === null) return;
     read().profile.delProfile(index);
@@ -92,15 +96,16 @@ function DeleteDialog({ index, onClose }: { index: number | null; onClose(): voi
   return (
     <Modal opened={index !== null} onClose={onClose} centered size="lg" title={t('delConfigFile')}>
       <Text ta="center" c="white" py="md">
-        {t('sureDelPre')}
+        {pre}
+        {wordGap(pre)}
         <b>{name}</b>
         {t('sureDelAfter')}
       </Text>
       <Group justify="center" gap="md" mt="md">
-        <Button color="red" w={100} onClick={confirm} data-testid="delete-profile-ok">
+        <Button color="red" miw={100} onClick={confirm} data-testid="delete-profile-ok">
           {t('delete')}
         </Button>
-        <Button variant="default" w={100} onClick={onClose}>
+        <Button variant="default" miw={100} onClick={onClose}>
           {t('cancel')}
         </Button>
       </Group>
