@@ -1,14 +1,16 @@
-// Picks the scene component of a background name. Names without a scene of their own yet, and
-// any unknown name, show the starry sky. Changing the name unmounts one scene and mounts the other.
+// Picks the scene component of a background name; any unknown name shows the starry sky.
+// Changing the name unmounts one scene and mounts the other.
 import type { ComponentType } from 'react';
+import { JellyfishBackground } from './JellyfishBackground';
 import { StarryBackground } from './StarryBackground';
 
 const SCENES: Record<string, ComponentType> = {
   starry: StarryBackground,
+  jellyfish: JellyfishBackground,
 };
 
 export function sceneFor(name: string): ComponentType {
-  return SCENES[name] ?? StarryBackground;
+  return Object.hasOwn(SCENES, name) ? SCENES[name] : StarryBackground;
 }
 
 export function BackgroundScene({ name }: { name: string }) {
