@@ -175,3 +175,20 @@ test('plugging in a mouse reloads the home page and lists it', async ({ page }) 
   await expect(deviceCards(page)).toHaveCount(2);
   expect(await page.evaluate(() => (window as unknown as { __beforePlug?: boolean }).__beforePlug)).toBeUndefined();
 });
+
+// The boot script alone (the page's scripts blocked): the first language it stores.
+for (const [locale, stored, htmlLang] of [['zh-TW', 'zh_CN', 'zh'], ['de-DE', 'en_US', 'en']] as const) {
+  test.describe(`boot script in a ${locale} browser`, () => {
+    test.use({ locale });
+    test(`stores ${stored} and sets the page language ${htmlLang}`, async ({ page }) => {
+      await page.route('**/assets/*.js', (route) => route.abort());
+      await page.goto('/');
+      expect(await page.evaluate(() => [localStorage.getItem('lang'), document.documentElement.lang, document.documentElement.dataset.theme])).toEqual([
+        stored,
+        htmlLang,
+        'dark',
+      ]);
+      await expect(page.getByText('Loading...')).toBeVisible();
+    });
+  });
+}
