@@ -96,6 +96,17 @@ test.describe('DPI page', () => {
     await expect(levelBox(page, 5)).toHaveValue('5000');
   });
 
+  test('entering the tab again takes the levels from the record the performance panel merged', async ({ page }) => {
+    await openDpiTab(page);
+    // The mouse's third level changes behind the page; a polling-rate write re-reads it.
+    await virtualMouse(page).setState({ config: { dpi3_value: 4000 } });
+    await tab(page, 'Performance').click();
+    await page.locator('[data-tab="mouseconfig"] .setting-card').nth(2).getByRole('radio', { name: 'Reverse' }).check();
+    await expect.poll(async () => (await configWrites(page)).at(-1)?.config.scroll_flag).toBe(1);
+    await tab(page, 'DPI').click();
+    await expect(levelBox(page, 3)).toHaveValue('4000');
+  });
+
   test('a level chosen on the mouse moves the selection; a level that does not exist writes nothing', async ({ page }) => {
     await openDpiTab(page);
     const vm = virtualMouse(page);
