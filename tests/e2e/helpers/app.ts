@@ -1,6 +1,7 @@
 // Shared steps of the end-to-end tests: a simulated desktop host, the stored language, and
 // opening the device page through the home page. Every helper is a plain function of the page.
 import { expect, type Page } from '@playwright/test';
+import { virtualMouse } from '../../../testing/virtual-mouse/playwright';
 
 /** One call that the page made to the simulated host. */
 export interface HostCall {
@@ -80,16 +81,27 @@ export async function openHome(page: Page, cards?: number): Promise<void> {
 }
 
 /**
- * From the home page, opens the device page through the first card (or the `index`th) and
- * waits until the device page and its tab view are shown and the connect's reads are done.
+ * Waits until the connect has finished: the mouse (`mouseId`, default the first) has answered
+ * the configuration read, and the report listeners that follow it after 100 ms are in place.
  */
-export async function openDevicePage(page: Page, index = 0): Promise<void> {
+export async function waitForConnect(page: Page, mouseId?: string): Promise<void> {
+  const vm = virtualMouse(page);
+  await expect.poll(async () => (await vm.log(mouseId)).some((e) => e.command === 0x0e), { timeout: 10_000 }).toBe(true);
+  await page.waitForTimeout(250);
+}
+
+/**
+ * From the home page (opened first if it is not shown), opens the device page through the
+ * first card (or the `index`th) and waits until the device page is shown and the connect has
+ * finished (`waitForConnect`, on the mouse `mouseId`).
+ */
+export async function openDevicePage(page: Page, index = 0, mouseId?: string): Promise<void> {
   if (!(await page.getByTestId('home-page').isVisible().catch(() => false))) await openHome(page);
+  await expect(deviceCards(page).nth(index)).toBeVisible();
   await deviceCards(page).nth(index).click();
   await expect(page.getByTestId('device-page')).toBeVisible();
   await expect(page.getByRole('tab').first()).toBeVisible();
-  // The connect reads version, battery, buttons and configuration before the tab panels fill.
-  await page.waitForFunction(() => !!document.querySelector('[data-testid="battery-indicator"]'));
+  await waitForConnect(page, mouseId);
 }
 
 /** The device page's tab with the given text. */
