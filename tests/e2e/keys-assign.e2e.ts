@@ -1,0 +1,160 @@
+// The key settings tab against the virtual mouse: assigning by click and by drag (the button
+// table on the wire), the left button refused on every path, restoring one and all buttons,
+// and the fire-key and combination-key tools.
+import { expect, test, type Page } from '@playwright/test';
+import { FACTORY_KEYS } from '../../testing/virtual-mouse';
+import { installVirtualMouse, virtualMouse } from '../../testing/virtual-mouse/playwright';
+import { openDevicePage, startInLanguage } from './helpers/app';
+
+const KEY_WRITE = 0x09;
+const MACRO_COMMIT = 0x10;
+
+async function openKeys(page: Page) {
+  await startInLanguage(page, 'en_US');
+  await installVirtualMouse(page, { mice: [{ preset: 'wired' }] });
+  await openDevicePage(page);
+  await expect(page.getByTestId('key-settings-page')).toBeVisible();
+}
+
+const callout = (page: Page, position: number) => page.getByTestId(`key-callout-${position}`);
+const panel = (page: Page) => page.getByTestId('key-assignment-panel');
+const escaped = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+const entry = (page: Page, text: string) =>
+  panel(page).locator('.key-entry:visible', { hasText: new RegExp(`^${escaped(text)}`) }).first();
+const notice = (page: Page, text: string) => page.locator('.key-notice', { hasText: text });
+
+/** The first six button slots the mouse holds. */
+async function mouseKeys(page: Page) {
+  return (await virtualMouse(page).state()).keys.slice(0, 6);
+}
+
+async function keyWrites(page: Page) {
+  return (await virtualMouse(page).log()).filter((e) => e.command === KEY_WRITE).length;
+}
+
+test.describe('key settings', () => {
+  test('click assignment writes the selected button; no selection and the left button are refused', async ({ page }) => {
+    await openKeys(page);
+    await entry(page, 'Mute').click();
+    await expect(notice(page, 'Please click the button on the right mouse diagram')).toBeVisible();
+
+    await callout(page, 0).click();
+    await expect(callout(page, 0)).toHaveClass(/key-actived/);
+    await entry(page, 'Mute').click();
+    await expect(notice(page, 'Left button modification not allowed')).toBeVisible();
+    expect(await keyWrites(page)).toBe(0);
+
+    await callout(page, 1).click();
+    await entry(page, 'Mute').click();
+    await expect(notice(page, 'Have set：Mute')).toBeVisible();
+    await expect(callout(page, 1)).toHaveText('Mute');
+    await expect.poll(() => mouseKeys(page)).toEqual([FACTORY_KEYS[0], [0x30, 0xe2, 0, 0], ...FACTORY_KEYS.slice(2, 6)]);
+    // The selection stays, so a second click remaps the same button.
+    await entry(page, 'Play/Pause').click();
+    await expect.poll(async () => (await mouseKeys(page))[1]).toEqual([0x30, 0xcd, 0, 0]);
+    expect(await virtualMouse(page).problems()).toEqual([]);
+  });
+
+  test('dragging a key onto a callout assigns it; onto the left button it is refused', async ({ page }) => {
+    await openKeys(page);
+    await callout(page, 2).click();
+    await page.getByRole('tab', { name: 'Keyboard' }).click();
+    await panel(page).getByLabel('Search').fill('left');
+    await expect(panel(page).locator('.key-entry:visible')).toHaveCount(1);
+
+    await entry(page, 'Left').dragTo(callout(page, 0));
+    await expect(notice(page, 'Left button modification not allowed')).toBeVisible();
+    expect(await keyWrites(page)).toBe(0);
+
+    await entry(page, 'Left').dragTo(callout(page, 4));
+    await expect(notice(page, 'Have set：Left')).toBeVisible();
+    await expect.poll(async () => (await mouseKeys(page))[4]).toEqual([0x10, 0x00, 0x50, 0]);
+    await expect(callout(page, 4)).toHaveText('Left');
+    // The drop does not move the selection.
+    await expect(callout(page, 2)).toHaveClass(/key-actived/);
+  });
+
+  test('restore one button from its popover, then all buttons from the dialog', async ({ page }) => {
+    await openKeys(page);
+    const restoreAll = page.getByRole('button', { name: 'Reset to default' });
+    await expect(restoreAll).toBeDisabled();
+    await callout(page, 1).hover();
+    await expect(page.getByRole('button', { name: 'Restore defaults' })).toHaveCount(0);
+
+    for (const [position, name] of [[1, 'Mute'], [3, 'Volume +']] as const) {
+      await callout(page, position).click();
+      await entry(page, name).click();
+    }
+    await expect.poll(async () => (await mouseKeys(page))[3]).toEqual([0x30, 0xe9, 0, 0]);
+    await expect(restoreAll).toBeEnabled();
+
+    await callout(page, 1).hover();
+    await page.getByRole('button', { name: 'Restore defaults' }).click();
+    await expect.poll(async () => (await mouseKeys(page))[1]).toEqual(FACTORY_KEYS[1]);
+    await expect(callout(page, 1)).toHaveText(/^Right button$/i);
+    await expect(page.locator('.key-actived')).toHaveCount(0);
+
+    await restoreAll.click();
+    const dialog = page.getByRole('alertdialog');
+    await expect(dialog).toContainText('Are you sure you want to restore factory settings?');
+    await expect(dialog.getByRole('button', { name: 'Cancel' })).toBeFocused();
+    await dialog.getByRole('button', { name: 'Reset', exact: true }).click();
+    await expect(dialog).toBeHidden();
+    await expect.poll(() => mouseKeys(page)).toEqual(FACTORY_KEYS.slice(0, 6));
+    await expect(restoreAll).toBeDisabled();
+    expect(await virtualMouse(page).problems()).toEqual([]);
+  });
+
+  test('a fire key sends the macro image before the button table that points into it', async ({ page }) => {
+    await openKeys(page);
+    await page.getByRole('tab', { name: 'Fire key' }).click();
+    const save = page.getByTestId('fire-key-tab').getByRole('button', { name: 'Save' });
+    await expect(save).toBeDisabled();
+    await callout(page, 3).click();
+    await page.getByLabel('fireKey_delayTime').fill('30');
+    await page.getByLabel('fireKey_times').fill('0');
+    await virtualMouse(page).clearLog();
+    await save.click();
+    await expect(notice(page, 'Fire key configured successfully')).toBeVisible();
+    await expect.poll(async () => (await mouseKeys(page))[3]).toEqual([0x70, 0, 0, 2]);
+    const log = await virtualMouse(page).log();
+    const commit = log.findIndex((e) => e.command === MACRO_COMMIT);
+    const table = log.findIndex((e) => e.command === KEY_WRITE);
+    expect(commit).toBeGreaterThanOrEqual(0);
+    expect(table).toBeGreaterThan(commit);
+    expect((await virtualMouse(page).state()).macros.commits).toBe(1);
+    await expect(callout(page, 3)).toHaveText('Fire key');
+    expect(await page.evaluate(() => [localStorage.getItem('fireKey_delayTime'), localStorage.getItem('fireKey_times')])).toEqual(['30', '0']);
+    expect(await virtualMouse(page).problems()).toEqual([]);
+  });
+
+  test('a combination key is written as a keyboard record; a key without a usage fails', async ({ page }) => {
+    await openKeys(page);
+    await page.getByRole('tab', { name: 'Combination Key' }).click();
+    const tool = page.getByTestId('combination-key-tab');
+    await callout(page, 0).click();
+    await tool.getByRole('button', { name: 'Ctrl' }).click();
+    await expect(tool.getByRole('button', { name: 'Ctrl' })).toHaveAttribute('aria-pressed', 'true');
+    await expect(tool.getByRole('button', { name: 'Save' })).toBeDisabled();
+
+    await callout(page, 4).click();
+    await tool.getByRole('button', { name: 'Ctrl' }).click();
+    await tool.getByRole('button', { name: 'Shift' }).click();
+    const keyBox = tool.getByLabel('Primary key [a-z.0-9]');
+    await keyBox.press('Shift');
+    await expect(keyBox).toHaveValue('Z');
+    await keyBox.press('a');
+    await expect(tool.getByLabel('preview')).toHaveValue('Ctrl+Shift+A');
+    await tool.getByRole('button', { name: 'Save' }).click();
+    await expect(notice(page, 'Combined key saved successfully')).toBeVisible();
+    await expect.poll(async () => (await mouseKeys(page))[4]).toEqual([0x10, 0x03, 0x04, 0]);
+    await expect(callout(page, 4)).toHaveText('Ctrl+Shift+A');
+
+    const writes = await keyWrites(page);
+    await keyBox.press('Enter');
+    await expect(keyBox).toHaveValue('ENTER');
+    await tool.getByRole('button', { name: 'Save' }).click();
+    await expect(notice(page, 'Set failed')).toBeVisible();
+    expect(await keyWrites(page)).toBe(writes);
+  });
+});
