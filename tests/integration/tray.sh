@@ -41,9 +41,14 @@ sleep 0.5
 xdotool mousemove --window "$icon" 4 4 click 1
 wait_until 10 is_viewable "$win" || fail "a left click did not show the window"
 
-# The left press also opened the menu: its one item is "quit".
-sleep 0.5
-xdotool key Down Return
+# The left press also opened the menu: its one item is "quit". On a slow machine the menu may
+# not be up yet when the keys arrive; then open it again and retry.
+for attempt in 1 2 3; do
+  sleep 1
+  xdotool key Down Return
+  wait_until 5 bash -c "! kill -0 $app 2>/dev/null" && break
+  xdotool mousemove --window "$icon" 4 4 click 1
+done
 wait_exit "$app" 15
 [[ $EXIT_RC -eq 0 ]] || fail "quit exited $EXIT_RC"
 [[ ! -s $WORK/probe.err ]] || fail "the host wrote to stderr"
