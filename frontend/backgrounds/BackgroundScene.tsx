@@ -2,11 +2,13 @@
 // Changing the name unmounts one scene and mounts the other.
 import type { ComponentType } from 'react';
 import { JellyfishBackground } from './JellyfishBackground';
+import { SeaBackground } from './SeaBackground';
 import { StarryBackground } from './StarryBackground';
 
 const SCENES: Record<string, ComponentType> = {
   starry: StarryBackground,
   jellyfish: JellyfishBackground,
+  sea: SeaBackground,
 };
 
 export function sceneFor(name: string): ComponentType {
