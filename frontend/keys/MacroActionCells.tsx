@@ -2,6 +2,7 @@
 import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
 import { parseMouseMove } from '../device/macro-image';
 import type { MacroAction } from '../device/types';
+import { getCodeLabel } from '../model/key-codes';
 import { getKeyActionLabel } from '../model/key-naming';
 import { ClockIcon } from './MacroIcons';
 import { MouseMoveDialog } from './MacroMoveDialog';
@@ -34,6 +35,13 @@ function DirectionMarkers({ action, onChange }: ActionCellProps) {
   );
 }
 
+/** The cell's label; a key whose text is blank (the space bar) shows its code's name. */
+function keyLabel(action: MacroAction): string {
+  const code = action.webCode || '';
+  const label = getKeyActionLabel(code, action.keyChar);
+  return label.trim() ? label : getCodeLabel(code) || code;
+}
+
 export function KeyActionCell({ action, onChange }: ActionCellProps) {
   const [armed, setArmed] = useState(() => !action.webCode);
   const input = useRef<HTMLInputElement>(null);
@@ -49,7 +57,7 @@ export function KeyActionCell({ action, onChange }: ActionCellProps) {
     <div className="macro-cell macro-key-cell" data-armed={armed || undefined} data-testid="macro-key-cell">
       <DirectionMarkers action={action} onChange={onChange} />
       <div className="macro-key-label" onClick={() => setArmed(true)}>
-        {getKeyActionLabel(action.webCode || '', action.keyChar)}
+        {keyLabel(action)}
       </div>
       {armed && <input ref={input} className="macro-key-capture" aria-label="key" onKeyDown={capture} onBlur={() => setArmed(false)} readOnly />}
     </div>
