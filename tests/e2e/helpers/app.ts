@@ -80,28 +80,32 @@ export async function openHome(page: Page, cards?: number): Promise<void> {
   if (cards !== undefined) await expect(deviceCards(page)).toHaveCount(cards);
 }
 
+const configReads = async (page: Page, mouseId?: string) =>
+  (await virtualMouse(page).log(mouseId)).filter((e) => e.command === 0x0e).length;
+
 /**
- * Waits until the connect has finished: the mouse (`mouseId`, default the first) has answered
- * the configuration read, and the report listeners that follow it after 100 ms are in place.
+ * Waits until the connect has finished: the mouse (`mouseId`, default the first) has received
+ * more configuration reads (0x0E) than `before`, and the report listeners that the connect
+ * installs 100 ms later are in place.
  */
-export async function waitForConnect(page: Page, mouseId?: string): Promise<void> {
-  const vm = virtualMouse(page);
-  await expect.poll(async () => (await vm.log(mouseId)).some((e) => e.command === 0x0e), { timeout: 10_000 }).toBe(true);
+export async function waitForConnect(page: Page, mouseId?: string, before = 0): Promise<void> {
+  await expect.poll(() => configReads(page, mouseId), { timeout: 10_000 }).toBeGreaterThan(before);
   await page.waitForTimeout(250);
 }
 
 /**
  * From the home page (opened first if it is not shown), opens the device page through the
- * first card (or the `index`th) and waits until the device page is shown and the connect has
+ * first card (or the `index`th) and waits until the device page is shown and this connect has
  * finished (`waitForConnect`, on the mouse `mouseId`).
  */
 export async function openDevicePage(page: Page, index = 0, mouseId?: string): Promise<void> {
   if (!(await page.getByTestId('home-page').isVisible().catch(() => false))) await openHome(page);
   await expect(deviceCards(page).nth(index)).toBeVisible();
+  const before = await configReads(page, mouseId);
   await deviceCards(page).nth(index).click();
   await expect(page.getByTestId('device-page')).toBeVisible();
   await expect(page.getByRole('tab').first()).toBeVisible();
-  await waitForConnect(page, mouseId);
+  await waitForConnect(page, mouseId, before);
 }
 
 /** The device page's tab with the given text. */
