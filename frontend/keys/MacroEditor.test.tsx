@@ -1,0 +1,142 @@
+// @vitest-environment jsdom
+import { MantineProvider } from '@mantine/core';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import type { Macro, MacroAction } from '../device/types';
+import '../locales/i18n';
+import { MouseContextProvider } from '../state';
+import { testStore } from '../state/testDeps';
+import { MacroActionSequence } from './MacroActionSequence';
+import { MacroEditOverlay } from './MacroEditOverlay';
+import { MacroNameEditor } from './MacroOverlayParts';
+import { NewMacroWizard } from './MacroWizard';
+
+afterEach(cleanup);
+beforeAll(() => {
+  window.matchMedia ??= ((query: string) => ({
+    matches: false, media: query, onchange: null,
+    addEventListener: () => {}, removeEventListener: () => {}, addListener: () => {}, removeListener: () => {}, dispatchEvent: () => false,
+  })) as unknown as typeof window.matchMedia;
+  globalThis.ResizeObserver ??= class { observe() {} unobserve() {} disconnect() {} } as unknown as typeof ResizeObserver;
+});
+
+function mount(ui: React.ReactNode) {
+  return render(
+    <MantineProvider>
+      <MouseContextProvider store={testStore()}>{ui}</MouseContextProvider>
+    </MantineProvider>,
+  );
+}
+
+const keyDown = (code: string): MacroAction => ({ id: code, type: 1, webCode: code, keyChar: code.slice(-1), action: 'keydown' });
+
+describe('recorder', () => {
+  function recorder(actions: MacroAction[] = [], useDelay = true) {
+    const onChange = vi.fn();
+    const onRecord = vi.fn();
+    mount(<MacroActionSequence actions={actions} delay={50} useDelay={useDelay} onChange={onChange} onRecord={onRecord} />);
+    const last = () => (onChange.mock.calls.at(-1)?.[0] ?? []) as MacroAction[];
+    return { onChange, onRecord, last };
+  }
+  const shape = (list: MacroAction[]) => list.map((a) => (a.type === 2 ? `delay ${a.delay}` : `${a.webCode} ${a.action}`));
+
+  it('records one press and one release of a held key, and nothing of the Pause click', () => {
+    const { onRecord, last, onChange } = recorder();
+    fireEvent.click(screen.getByTestId('macro-record'));
+    expect(onRecord).toHaveBeenLastCalledWith(true);
+    fireEvent.keyDown(document.body, { code: 'KeyA', key: 'a' });
+    fireEvent.keyDown(document.body, { code: 'KeyA', key: 'a', repeat: true });
+    fireEvent.keyUp(document.body, { code: 'KeyA', key: 'a' });
+    const pause = screen.getByTestId('macro-record');
+    fireEvent.mouseDown(pause);
+    fireEvent.mouseUp(pause);
+    fireEvent.click(pause);
+    expect(onRecord).toHaveBeenLastCalledWith(false);
+    expect(shape(last())).toEqual(['KeyA keydown', 'delay 50', 'KeyA keyup']);
+    const calls = onChange.mock.calls.length;
+    fireEvent.keyDown(document.body, { code: 'KeyB', key: 'b' });
+    expect(onChange.mock.calls.length).toBe(calls);
+  });
+
+  it('records a click on the empty page after existing actions, each preceded by a delay', () => {
+    const { last } = recorder([keyDown('KeyQ')]);
+    fireEvent.click(screen.getByTestId('macro-record'));
+    const blank = screen.getByTestId('macro-sequence');
+    fireEvent.mouseDown(blank, { button: 2 });
+    fireEvent.mouseUp(blank, { button: 2 });
+    expect(shape(last())).toEqual(['KeyQ keydown', 'delay 50', '2 mousedown', 'delay 50', '2 mouseup']);
+  });
+
+  it('a delay cell bounds its value and an emptied one becomes 50', () => {
+    const { last } = recorder([{ id: 'd', type: 2, webCode: '', action: 'time', delay: 0 }]);
+    const box = screen.getByTestId('macro-delay-input');
+    fireEvent.change(box, { target: { value: '20000' } });
+    expect(box).toHaveValue('16000');
+    fireEvent.change(box, { target: { value: '' } });
+    fireEvent.keyDown(box, { key: 'Enter' });
+    expect(last()[0].delay).toBe(50);
+  });
+
+  it('a new key cell waits armed for its key', () => {
+    const { last } = recorder([{ id: 'k', type: 1, webCode: '', action: 'keydown' }]);
+    fireEvent.keyDown(screen.getByLabelText('key'), { code: 'F5', key: 'F5' });
+    expect(last()[0]).toMatchObject({ webCode: 'F5', keyChar: 'F5', action: 'keydown' });
+  });
+});
+
+describe('name editor', () => {
+  it('holds 20 characters and confirms an empty box as the unnamed name', () => {
+    const onChange = vi.fn();
+    const checkName = vi.fn(() => false);
+    mount(<MacroNameEditor name={'x'.repeat(20)} onChange={onChange} checkName={checkName} />);
+    expect(screen.getByText('20/20')).toBeInTheDocument();
+    fireEvent.click(screen.getByTestId('macro-name-edit'));
+    const box = screen.getByTestId('macro-name-input');
+    expect(box).toHaveAttribute('maxLength', '20');
+    fireEvent.change(box, { target: { value: '' } });
+    expect(checkName).toHaveBeenCalledWith('');
+    fireEvent.keyDown(box, { key: 'Enter' });
+    expect(onChange).toHaveBeenCalledWith('未命名');
+  });
+});
+
+describe('editors', () => {
+  const macro: Macro = { name: 'Jump', type: 0, actions: [keyDown('KeyA')] };
+
+  it('after one Save, Exit closes at once and later edits are lost; unsaved, it asks', async () => {
+    const onChange = vi.fn(() => true);
+    const onClose = vi.fn();
+    mount(<MacroEditOverlay macro={macro} isOpen onChange={onChange} onClose={onClose} checkName={() => false} />);
+    fireEvent.click(screen.getByTestId('macro-exit'));
+    expect(await screen.findByTestId('macro-direct-exit')).toBeInTheDocument();
+    expect(onClose).not.toHaveBeenCalled();
+    await act(async () => fireEvent.click(screen.getByTestId('macro-save')));
+    expect(onChange).toHaveBeenCalledWith(macro);
+    fireEvent.click(screen.getByTestId('macro-type-2'));
+    fireEvent.click(screen.getByTestId('macro-exit'));
+    expect(onClose).toHaveBeenCalledTimes(1);
+    expect(onChange).toHaveBeenCalledTimes(1);
+  });
+
+  it('a refused save keeps the editor open and unsaved', async () => {
+    const onClose = vi.fn();
+    mount(<MacroEditOverlay macro={macro} isOpen onChange={async () => false} onClose={onClose} checkName={() => false} />);
+    await act(async () => fireEvent.click(screen.getByTestId('macro-save')));
+    fireEvent.click(screen.getByTestId('macro-exit'));
+    expect(await screen.findByTestId('macro-direct-exit')).toBeInTheDocument();
+    expect(onClose).not.toHaveBeenCalled();
+  });
+
+  it('the wizard takes no empty name, takes blanks as typed, and saves once a type is chosen', () => {
+    const onSave = vi.fn(() => true);
+    mount(<NewMacroWizard onClose={() => {}} onSave={onSave} checkName={() => false} />);
+    const step = screen.getByTestId('macro-name-step');
+    fireEvent.keyDown(step, { key: 'Enter' });
+    expect(screen.getByTestId('macro-name-step')).toBeInTheDocument();
+    fireEvent.change(step, { target: { value: '  ' } });
+    fireEvent.keyDown(step, { key: 'Enter' });
+    fireEvent.click(screen.getByTestId('macro-type-card-4'));
+    fireEvent.click(screen.getByTestId('macro-save'));
+    expect(onSave).toHaveBeenCalledWith({ name: '  ', type: 4, actions: [] });
+  });
+});
