@@ -1,6 +1,7 @@
 // Picks the scene component of a background name; any unknown name shows the starry sky.
 // Changing the name unmounts one scene and mounts the other.
 import type { ComponentType } from 'react';
+import { FireworksBackground } from './FireworksBackground';
 import { JellyfishBackground } from './JellyfishBackground';
 import { SeaBackground } from './SeaBackground';
 import { StarryBackground } from './StarryBackground';
@@ -9,6 +10,7 @@ const SCENES: Record<string, ComponentType> = {
   starry: StarryBackground,
   jellyfish: JellyfishBackground,
   sea: SeaBackground,
+  fireworks: FireworksBackground,
 };
 
 export function sceneFor(name: string): ComponentType {

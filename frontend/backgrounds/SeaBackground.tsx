@@ -5,13 +5,13 @@ import { SeaScene } from './SeaScene';
 import { FIXED_BOX, guarded, joinClass, useBoxScene, type SceneOptions } from './surface';
 
 /** Hosts a sea scene in the box; gives back the function that takes it down again. */
-export function mountSea(box: HTMLElement, options: SceneOptions = {}, setTimer = window.setTimeout, clearTimer = window.clearTimeout) {
+export function mountSea(box: HTMLElement, options: SceneOptions = {}) {
   let scene: SeaScene | null = null;
   const make = () => {
     scene = guarded('sea', () => new SeaScene(box, options));
     scene?.start();
   };
-  const timer = setTimer(make, 0);
+  const timer = window.setTimeout(make, 0);
   const onResize = () => {
     if (!scene) return;
     scene.destroy();
@@ -23,7 +23,7 @@ export function mountSea(box: HTMLElement, options: SceneOptions = {}, setTimer 
       return scene;
     },
     stop() {
-      clearTimer(timer);
+      window.clearTimeout(timer);
       window.removeEventListener('resize', onResize);
       scene?.destroy();
       scene = null;
