@@ -39,6 +39,8 @@ export function FirmwareUpdateDialog({
       onClose={close}
       centered
       size={500}
+      padding="lg"
+      radius="md"
       transitionProps={transitionDuration === undefined ? undefined : { duration: transitionDuration }}
       withCloseButton={false}
       closeOnClickOutside={!isUpdating}
@@ -52,7 +54,7 @@ export function FirmwareUpdateDialog({
       <Stack gap={4} align="center" c="white" ta="center">
         <Text>{description}</Text>
         {isUpdating && (
-          <div className="firmware-progress" style={{ width: '100%', marginTop: 12 }}>
+          <div className="firmware-progress" style={{ width: '100%', marginTop: 16, marginBottom: 4 }}>
             <Text size="sm" mb={6} data-testid="firmware-progress-message">
               {updateProgress.message}
             </Text>

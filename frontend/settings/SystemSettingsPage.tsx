@@ -134,7 +134,7 @@ function SettingRowView({ row, onClick }: { row: SettingRow; onClick: (row: Sett
 function RestoreDialog({ open, onClose, onConfirm }: { open: boolean; onClose: () => void; onConfirm: () => void }) {
   const { t } = useAppTranslation();
   return (
-    <Modal opened={open} onClose={onClose} centered size={400} withCloseButton={false} data-testid="restore-dialog">
+    <Modal opened={open} onClose={onClose} centered size={400} padding="lg" radius="md" withCloseButton={false} data-testid="restore-dialog">
       <Title order={3} ta="center" c="white" fw={700} mb="md">
         {t('restoreFactorySetting')}
       </Title>
