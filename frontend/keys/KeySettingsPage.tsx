@@ -20,9 +20,17 @@ const logResetFailure = (error: unknown) => console.error('key reset failed:', e
 function RestoreAllDialog({ opened, onClose, onReset }: { opened: boolean; onClose(): void; onReset(): void }) {
   const { t } = useKeysTranslation();
   return (
-    <Modal.Root opened={opened} onClose={onClose} centered size={400} role="alertdialog">
-      <Modal.Overlay />
-      <Modal.Content className="key-reset-dialog" aria-label={t('tips')}>
+    <Modal
+      opened={opened}
+      onClose={onClose}
+      centered
+      size={400}
+      padding={0}
+      withCloseButton={false}
+      classNames={{ content: 'key-reset-dialog' }}
+      aria-label={t('tips')}
+    >
+      <div role="alertdialog" aria-label={t('tips')}>
         <div className="key-reset-header">
           <span>{t('tips')}</span>
           <button type="button" className="key-reset-close" aria-label="close" onClick={onClose}>
@@ -41,8 +49,8 @@ function RestoreAllDialog({ opened, onClose, onReset }: { opened: boolean; onClo
             {t('cancel')}
           </Button>
         </div>
-      </Modal.Content>
-    </Modal.Root>
+      </div>
+    </Modal>
   );
 }
 
