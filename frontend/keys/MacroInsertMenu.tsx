@@ -15,7 +15,7 @@ export function ActionInsertMenu({ onInsert }: { onInsert(request: InsertRequest
   const [moveOpen, setMoveOpen] = useState(false);
   return (
     <>
-      <Menu opened={open} onChange={setOpen} position="bottom-start" offset={4} zIndex={950} withinPortal>
+      <Menu opened={open} onChange={setOpen} position="bottom-start" offset={4} zIndex={950} withinPortal returnFocus={false}>
         <Menu.Target>
           <button type="button" className="macro-insert-btn" data-open={open || undefined} aria-label="insert" data-testid="macro-insert">
             <PlusIcon size={20} />
