@@ -3,6 +3,7 @@
 import type { ComponentType } from 'react';
 import { FireworksBackground } from './FireworksBackground';
 import { JellyfishBackground } from './JellyfishBackground';
+import { ParticleBackground } from './ParticleBackground';
 import { SeaBackground } from './SeaBackground';
 import { StarryBackground } from './StarryBackground';
 
@@ -11,6 +12,7 @@ const SCENES: Record<string, ComponentType> = {
   jellyfish: JellyfishBackground,
   sea: SeaBackground,
   fireworks: FireworksBackground,
+  particle: ParticleBackground,
 };
 
 export function sceneFor(name: string): ComponentType {
