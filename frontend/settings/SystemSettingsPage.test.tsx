@@ -7,7 +7,28 @@ import en from '../locales/en_US.json';
 import '../locales/i18n';
 import { MouseContextProvider, type MouseDeviceLike } from '../state';
 import { testStore } from '../state/testDeps';
+import type { FirmwareProgress } from '../firmware';
 import { buildSettingRows, compareVersionParts, firmwareImagePath, SystemSettingsPage } from './SystemSettingsPage';
+
+/** Stands in for the update manager: each update waits until the test settles it. */
+const fakeManager = vi.hoisted(() => ({
+  calls: [] as unknown[][],
+  progress: null as ((p: FirmwareProgress) => void) | null,
+  settle: (_ok: boolean) => {},
+}));
+vi.mock('../firmware', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../firmware')>()),
+  FirmwareUpdateManager: class {
+    setProgressCallback(cb: ((p: FirmwareProgress) => void) | null) {
+      fakeManager.progress = cb;
+    }
+    startUpdate(...args: unknown[]) {
+      fakeManager.calls.push(args);
+      return new Promise<boolean>((resolve) => (fakeManager.settle = resolve));
+    }
+    cancel() {}
+  },
+}));
 
 const WIRED = '有线连接';
 const RECEIVER = '2.4G连接';
@@ -66,7 +87,7 @@ describe('firmwareImagePath', () => {
 function showPage(state: { connectMode: string; deviceVersion: string }, restore?: (d: MouseDeviceLike | undefined) => Promise<void>) {
   localStorage.setItem('lang', 'en_US');
   const store = testStore();
-  store.setState({ ...state, connectedMouse: {} as MouseDeviceLike });
+  store.setState({ ...state, connectedMouse: { vendorId: 0xa8a4, productId: 0x2255 } as unknown as MouseDeviceLike });
   if (restore) store.setState({ restoreFactorySettings: restore });
   render(
     <MantineProvider>
@@ -122,5 +143,33 @@ describe('SystemSettingsPage', { timeout: 20000 }, () => {
     expect(restore).toHaveBeenCalledTimes(1);
     expect(screen.getByText(/This operation will clear all settings/)).toBeInTheDocument();
     expect(screen.queryByText('Mouse reset')).toBeNull();
+  });
+
+  it('runs an update through the manager, shows each result, and a new update keeps its progress', async () => {
+    vi.spyOn(console, 'log').mockImplementation(() => {});
+    showPage({ connectMode: WIRED, deviceVersion: '0.9.9' });
+    await waitFor(() => expect(part('mouseVersion', 'button')).toHaveTextContent('Upgrade'));
+    fireEvent.click(part('mouseVersion', 'button'));
+    const confirm = async () => {
+      const dialog = await screen.findByRole('dialog');
+      fireEvent.click(within(dialog).getByRole('button', { name: 'Confirm upgrade' }));
+      await waitFor(() => expect(within(dialog).queryByRole('button')).toBeNull());
+      return dialog;
+    };
+    const dialog = await confirm();
+    expect(fakeManager.calls.at(-1)).toEqual([0xa8a4, 0x2255, '', 'firmware/K917_A_3395_OVRENT_W640_260309_V2.2.5(1).bin']);
+    act(() => fakeManager.progress!({ percent: 50.5, message: '50%', status: 'updating' }));
+    expect(within(dialog).getByTestId('firmware-progress-message')).toHaveTextContent('50%');
+    await act(async () => fakeManager.settle(true));
+    expect(await screen.findByText('Firmware upgrade successful! The device will automatically restart')).toBeInTheDocument();
+
+    // A second update within the first one's 3000 ms progress reset keeps its own progress.
+    await confirm();
+    act(() => fakeManager.progress!({ percent: 10, message: '10%', status: 'updating' }));
+    await act(() => new Promise((r) => setTimeout(r, 3200)));
+    expect(within(dialog).getByTestId('firmware-progress-message')).toHaveTextContent('10%');
+    await act(async () => fakeManager.settle(false));
+    expect(await screen.findByText('Firmware upgrade failed, please try again')).toBeInTheDocument();
+    expect(within(dialog).getByRole('button', { name: 'Confirm upgrade' })).toBeInTheDocument();
   });
 });
