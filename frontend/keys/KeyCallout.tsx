@@ -90,7 +90,14 @@ export function KeyCallout(props: KeyCalloutProps) {
             style={boxStyle}
             data-testid={`key-callout-${p}`}
             data-key-position={p}
+            role="button"
+            tabIndex={0}
             onClick={() => props.onSelect(p)}
+            onKeyDown={(e) => {
+              if (e.key !== 'Enter' && e.key !== ' ') return;
+              e.preventDefault();
+              props.onSelect(p);
+            }}
             onPointerEnter={() => {
               props.onHover(p);
               keepOpen();

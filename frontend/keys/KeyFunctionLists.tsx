@@ -120,7 +120,6 @@ function KeyFunctionList({ family, keyword = '' }: { family: KeyListFamily; keyw
   const dragStart = (entry: KeyEntry) => (event: DragEvent<HTMLDivElement>) => {
     const { type, code1, code2, code3 } = entry;
     event.dataTransfer.setData(KEY_DRAG_TYPE, keyDragText({ type, keyName: family.keyNameOf(entry, t), code1, code2, code3 }));
-    event.dataTransfer.effectAllowed = 'copy';
   };
 
   return (
@@ -130,7 +129,7 @@ function KeyFunctionList({ family, keyword = '' }: { family: KeyListFamily; keyw
         {view.map((group) => {
           const full = groups[group._originalIndex];
           return (
-            <div key={group._originalIndex} className="key-group" data-group={group.type}>
+            <div key={group._originalIndex} className="key-group" data-group={group.type} data-expanded={full.show || undefined}>
               <div className="key-group-header" onClick={() => toggle(group._originalIndex)}>
                 <span>{t(group.name)}</span>
                 <ActionIcon variant="subtle" color="gray" aria-label="Toggle" size="sm" component="span">
