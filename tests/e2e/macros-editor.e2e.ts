@@ -35,7 +35,7 @@ async function committedRecords(page: Page) {
   await expect.poll(async () => (await virtualMouse(page).state()).macros.commits).toBeGreaterThan(0);
   const image = decodeMacroImage((await virtualMouse(page).state()).macros.image);
   expect(image.errors).toEqual([]);
-  return image.macros[0]!.records.map((r) => (r.kind === 6 ? ['move', r.x, r.y, r.delay] : [r.kind, r.code, r.kind === 6 ? false : r.press, r.delay]));
+  return image.macros[0]!.records.map((r) => (r.kind === 6 ? ['move', r.x, r.y, r.delay] : [r.kind, r.code, r.press, r.delay]));
 }
 
 test('inserted actions reach the mouse as the image records', async ({ page }) => {
