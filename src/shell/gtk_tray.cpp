@@ -79,7 +79,8 @@ void run_chooser(GtkFileChooserNative* native, Done done) {
       G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer p) {
         auto* b = static_cast<Box*>(p);
         b->done(GTK_FILE_CHOOSER(dialog), response == GTK_RESPONSE_ACCEPT);
-        g_object_unref(dialog);
+        // Freed once the event that closed it is fully handled, not from inside its handler.
+        g_idle_add_once([](gpointer d) { g_object_unref(d); }, dialog);
       }),
       box, [](gpointer p, GClosure*) { delete static_cast<Box*>(p); }, GConnectFlags(0));
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
