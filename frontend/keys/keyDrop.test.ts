@@ -17,6 +17,7 @@ function setup() {
   const writes: KeyRecord[][] = [];
   const mouse = { setMouseKeys: vi.fn(async (keys: KeyRecord[]) => void writes.push(keys)) };
   store.setState({ t: englishT, mouseKeys: factory(), selKeyIndex: 2, connectedMouse: mouse as never });
+  store.getState().macro.setMacroList([{ name: 'mute', type: 2, actions: [] }]);
   store.getState().profile.setProfiles([{ name: 'p', active: true, mouseKeys: factory(), defaultConfig: defaultDescriptor.DefaultProfile.defaultConfig } as never]);
   return { store, writes };
 }
@@ -39,6 +40,7 @@ describe('dropOnKey', () => {
     ['no drag data', null],
     ['a dragged text', 'hello'],
     ['a code outside one byte', payload({ code1: 300 })],
+    ['a macro the list does not hold', payload({ type: 112, keyName: 'x', code1: 1, code2: 1, code3: 0 })],
   ])('%s changes nothing and shows nothing', (_name, data) => {
     const { store, writes } = setup();
     expect(dropOnKey(event(data), 3, store.getState(), texts)).toBe(false);

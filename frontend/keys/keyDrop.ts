@@ -21,7 +21,8 @@ export interface KeyDropTexts {
 /**
  * Assigns the dragged function to the button at `position`: state, profile, then the mouse (not
  * awaited), and a "Have set" notice. A drop on the left button is refused with a notice; data
- * that is no payload (a file or text from elsewhere) changes nothing and shows nothing.
+ * that is no payload (a file or text from elsewhere, a macro the list does not hold) changes
+ * nothing and shows nothing.
  * Gives true when the table changed.
  */
 export function dropOnKey(event: KeyDropEvent, position: number, state: MouseContextValue, texts: KeyDropTexts): boolean {
@@ -29,7 +30,8 @@ export function dropOnKey(event: KeyDropEvent, position: number, state: MouseCon
   const data = event.dataTransfer?.getData(KEY_DRAG_TYPE) ?? '';
   console.log('dropKey', data);
   const payload = parseKeyDragPayload(data);
-  if (!payload) return false;
+  // A macro binding is an index into the list the mouse holds; one past its end is refused.
+  if (!payload || (payload.type === KeyType.Macro && !state.macro.macroList[payload.code1])) return false;
   if (position === LEFT_BUTTON) {
     showKeyNotice({ status: 'info', title: texts.t('leftBtnNoChange'), duration: 3000 });
     return false;
