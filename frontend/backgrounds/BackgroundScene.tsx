@@ -5,6 +5,7 @@ import { FireworksBackground } from './FireworksBackground';
 import { JellyfishBackground } from './JellyfishBackground';
 import { ParticleBackground } from './ParticleBackground';
 import { SeaBackground } from './SeaBackground';
+import { SnowBackground } from './SnowBackground';
 import { StarryBackground } from './StarryBackground';
 
 const SCENES: Record<string, ComponentType> = {
@@ -13,6 +14,7 @@ const SCENES: Record<string, ComponentType> = {
   sea: SeaBackground,
   fireworks: FireworksBackground,
   particle: ParticleBackground,
+  snow: SnowBackground,
 };
 
 export function sceneFor(name: string): ComponentType {
