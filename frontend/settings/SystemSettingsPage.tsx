@@ -73,8 +73,10 @@ export function buildSettingRows(t: (key: string) => string, connectMode: string
   ];
 }
 
+// 100 px high; a tip that wraps to a third line (longer languages) makes the row grow.
 const rowStyle: CSSProperties = {
-  height: 100,
+  minHeight: 100,
+  boxSizing: 'border-box',
   padding: '16px 32px',
   borderRadius: 12,
   background: '#212125',
@@ -105,6 +107,7 @@ function SettingRowView({ row, onClick }: { row: SettingRow; onClick: (row: Sett
   const isVersion = row.key === 'mouseVersion';
   const tipStyle: CSSProperties = {
     fontSize: 14,
+    lineHeight: '20px',
     color: isVersion && row.offer ? '#0066FF' : '#fff',
     opacity: isVersion ? (row.status === 'normal' ? 1 : 0.5) : 0.5,
   };
