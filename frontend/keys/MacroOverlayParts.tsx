@@ -144,9 +144,9 @@ export interface MacroExitPromptProps {
 export function MacroExitPrompt({ opened, size, onSaveExit, onDirectExit, onCancel }: MacroExitPromptProps) {
   const { t } = useAppTranslation('');
   return (
-    <Modal opened={opened} onClose={onCancel} centered size={size} title={t('tips')} zIndex={960} classNames={{ content: 'macro-dialog' }}>
+    <Modal opened={opened} onClose={onCancel} centered size={size === 'sm' ? 440 : 'lg'} title={t('tips')} zIndex={960} classNames={{ content: 'macro-dialog' }}>
       <div className="macro-exit-text">{t('isSave')}</div>
-      <Group justify="center" gap={8}>
+      <Group justify="center" gap={8} wrap="nowrap">
         <Button className="primary-btn" onClick={onSaveExit} data-testid="macro-save-exit">
           {t('saveExit')}
         </Button>

@@ -106,6 +106,9 @@ test.describe('macro library', () => {
     await expect.poll(async () => (await virtualMouse(page).state()).keys[1]).toEqual([0x70, 0, 1, 0]);
     await expect(page.getByTestId('key-callout-1')).toHaveText('Burst');
 
+    await rows(page).first().dragTo(page.getByTestId('key-callout-4'));
+    await expect.poll(async () => (await virtualMouse(page).state()).keys[4]).toEqual([0x70, 0, 1, 0]);
+
     await page.getByTestId('key-callout-0').click();
     await virtualMouse(page).clearLog();
     await rows(page).first().click();
