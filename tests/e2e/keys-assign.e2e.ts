@@ -74,6 +74,35 @@ test.describe('key settings', () => {
     await expect(callout(page, 2)).toHaveClass(/key-actived/);
   });
 
+  test('a macro dragged from the library binds the button with its index, count and type', async ({ page }) => {
+    await page.addInitScript(() => {
+      if (sessionStorage.getItem('__e2eMacrosSet')) return;
+      sessionStorage.setItem('__e2eMacrosSet', '1');
+      const step = (id: string, action: string) => ({ id, type: 1, webCode: 'KeyA', keyChar: 'a', action });
+      const macros = [
+        { name: 'Jump', type: 0, cycle: 3, actions: [step('a', 'keydown'), step('b', 'keyup')] },
+        { name: 'save', type: 2, actions: [step('c', 'keydown'), step('d', 'keyup')] },
+      ];
+      localStorage.setItem('macro_20251124094022', JSON.stringify(macros));
+    });
+    await openKeys(page);
+    await page.getByRole('tab', { name: 'Macro' }).click();
+    const rows = page.getByTestId('macro-row');
+    await expect(rows).toHaveCount(2);
+
+    await rows.nth(0).dragTo(callout(page, 0));
+    await expect(notice(page, 'Left button modification not allowed')).toBeVisible();
+    await rows.nth(0).dragTo(callout(page, 3));
+    await expect(notice(page, 'Have set：Jump')).toBeVisible();
+    await expect.poll(async () => (await mouseKeys(page))[3]).toEqual([0x70, 0, 3, 0]);
+    await expect(callout(page, 3)).toHaveText('Jump');
+    // A macro named like a translation key is shown by that key's text on the callout.
+    await rows.nth(1).dragTo(callout(page, 2));
+    await expect.poll(async () => (await mouseKeys(page))[2]).toEqual([0x70, 1, 1, 2]);
+    await expect(callout(page, 2)).toHaveText('Save');
+    await expect(page.locator('[data-testid="macro-row"][data-active]')).toHaveCount(0);
+  });
+
   test('restore one button from its popover, then all buttons from the dialog', async ({ page }) => {
     await openKeys(page);
     const restoreAll = page.getByRole('button', { name: 'Reset to default' });
