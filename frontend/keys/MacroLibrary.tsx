@@ -6,24 +6,10 @@ import { useAppTranslation, useMouseContext, useMouseStore } from '../state';
 import { useUserText } from '../settings/mouseState';
 import { MacroEditOverlay } from './MacroEditOverlay';
 import { DeleteIcon, EditIcon } from './MacroIcons';
-import { macroBinding } from './macro-logic';
+import { libraryRows, macroDragPayload } from './macro-logic';
 import { showMacroInfo, showMacroRefusal } from './macro-notices';
 import { assignMacroToKey, readerOf, removeMacro, saveEditedMacro } from './macro-ops';
 import './macro-styles.css';
-
-/** The drag data of a macro row, under the type "keyCode". */
-export function macroDragPayload(macro: Macro, index: number): string {
-  const { type, keyName, code1, code2, code3 } = macroBinding(macro, index);
-  return JSON.stringify({ type, keyName, code1, code2, code3 });
-}
-
-/** The rows the library shows: visible macros whose name holds the keyword, with their list index. */
-export function libraryRows(list: readonly Macro[], keyword: string, isHidden: (m: Macro) => boolean) {
-  const word = keyword.trim().toLowerCase();
-  return list
-    .map((macro, index) => ({ macro, index }))
-    .filter(({ macro }) => !isHidden(macro) && (!word || String(macro.name ?? '').toLowerCase().includes(word)));
-}
 
 function MacroRow({ macro, index, onEdit }: { macro: Macro; index: number; onEdit(): void }) {
   const store = useMouseStore();

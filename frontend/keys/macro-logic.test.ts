@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { KeyRecord, Macro, MacroAction } from '../device/types';
-import { exportChoice, macroExportFileName, refreshAfterEdit, refreshMacroTypes, splitMove, uniqueMacroName } from './macro-logic';
+import { exportChoice, libraryRows, macroDragPayload, macroExportFileName, refreshAfterEdit, refreshMacroTypes, splitMove, uniqueMacroName } from './macro-logic';
 
 const ids = () => {
   let n = 0;
@@ -72,5 +72,29 @@ describe('binding refresh', () => {
     const keys = [key(1, 0x70, 1, 1, 0), key(2, 0x70, 0), key(3, 0x21, 1)];
     const out = refreshAfterEdit(keys, list, 1, list[1]);
     expect(out.map((k) => [k.keyName, k.code2, k.code3])).toEqual([['B', 7, 3], ['k2', 1, 2], ['k3', 1, 0]]);
+  });
+});
+
+describe('library rows and drag data', () => {
+  const list: Macro[] = [
+    { name: 'Jump', type: 0, cycle: 3, actions: [] },
+    { name: 'Fire key', type: 2, actions: [] },
+    { name: 'jumper', type: 4, actions: [] },
+    { name: 'Run', type: 3, actions: [] },
+  ];
+  const hidden = (m: Macro) => m.name === 'Fire key';
+  it.each([
+    ['', [0, 2, 3]],
+    ['  JUMP ', [0, 2]],
+    ['fire', []],
+    ['zzz', []],
+  ])('keyword %j shows list indices %j', (keyword, indices) => {
+    expect(libraryRows(list, keyword, hidden).map((r) => r.index)).toEqual(indices);
+  });
+  it.each([
+    [0, { type: 112, keyName: 'Jump', code1: 0, code2: 3, code3: 0 }],
+    [3, { type: 112, keyName: 'Run', code1: 3, code2: 1, code3: 3 }],
+  ])('macro %i drags as %o', (index, payload) => {
+    expect(JSON.parse(macroDragPayload(list[index], index))).toEqual(payload);
   });
 });

@@ -52,6 +52,20 @@ export function refreshAfterEdit(keys: readonly KeyRecord[], list: readonly Macr
   );
 }
 
+/** The drag data of a macro row, under the type "keyCode". */
+export function macroDragPayload(macro: Macro, index: number): string {
+  const { type, keyName, code1, code2, code3 } = macroBinding(macro, index);
+  return JSON.stringify({ type, keyName, code1, code2, code3 });
+}
+
+/** The rows the library shows: visible macros whose name holds the keyword, with their list index. */
+export function libraryRows(list: readonly Macro[], keyword: string, isHidden: (m: Macro) => boolean) {
+  const word = keyword.trim().toLowerCase();
+  return list
+    .map((macro, index) => ({ macro, index }))
+    .filter(({ macro }) => !isHidden(macro) && (!word || String(macro.name ?? '').toLowerCase().includes(word)));
+}
+
 /** A deep copy of the list with only macro `index` active. */
 export function withActive(list: readonly Macro[], index: number): Macro[] {
   return list.map((m, i) => ({ ...cloneDeep(m), active: i === index }));
