@@ -6,6 +6,9 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=$(cd "${1:-$ROOT/build}" && pwd)
 RUNS=${2:-5}
+# The bare window shows the same front end that the build embedded.
+APP=$(sed -n 's/^VORNAX08_APP_DIR:PATH=//p' "$BUILD/CMakeCache.txt")
+APP=${APP:-$ROOT/appFile}
 if [[ -z ${VORNAX_BENCH_INNER:-} ]]; then
   exec xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- env VORNAX_BENCH_INNER=1 bash "$0" "$BUILD" "$RUNS" \
     2> >(grep -vE '^(dbus-daemon\[|SpiRegistry daemon)' >&2)
@@ -48,7 +51,7 @@ measure() {
   if [[ $kind == host ]]; then
     VORNAX08_PROBE_SCRIPT="$WORK/paint.js" setsid "$BUILD/tests/integration/vornax08-probe" >"$out" 2>/dev/null &
   else
-    setsid "$BUILD/bench/host/bare_webview" "$ROOT/appFile" "$WORK/paint.js" >"$out" 2>/dev/null &
+    setsid "$BUILD/bench/host/bare_webview" "$APP" "$WORK/paint.js" >"$out" 2>/dev/null &
   fi
   pid=$!
   until grep -qF '"painted":true' "$out"; do

@@ -139,3 +139,34 @@ TEST(PercentDecode, DecodesUtf8AndKeepsBadEscapes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The files the pages name by path, with the type each goes out with.
+TEST(EmbeddedFrontEnd, ServesEveryNamedFileWithItsType) {
+  const std::pair<const char*, const char*> named[] = {
+      {"/index.html", "text/html"},
+      {"/404.html", "text/html"},
+      {"/index.txt", "text/plain"},
+      {"/favicon.ico", "image/vnd.microsoft.icon"},
+      {"/logo.png", "image/png"},
+      {"/products/mouse.png", "image/png"},
+  };
+  for (const auto& [path, type] : named) {
+    const auto served = vornax::resolve_asset(vornax::embedded_front_end(), path);
+    ASSERT_TRUE(served) << path;
+    EXPECT_EQ(served->key, path);
+    EXPECT_EQ(served->content_type, type) << path;
+  }
+  for (const char* svg : {"tab_mouse", "tab_dpi", "tab_config", "tab_light", "arrow-left", "icon_error", "mode_usb",
+                          "mode_dongle", "mode_bluetooth", "battery_5", "battery_25", "battery_50", "battery_75",
+                          "battery_100", "battery_charge", "import", "new", "logo", "logo_grey"}) {
+    const std::string path = std::string("/svgs/") + svg + ".svg";
+    const auto served = vornax::resolve_asset(vornax::embedded_front_end(), path);
+    ASSERT_TRUE(served) << path;
+    EXPECT_EQ(served->key, path);
+    EXPECT_EQ(served->content_type, "image/svg+xml") << path;
+  }
+}
+
+}  // namespace
