@@ -25,7 +25,10 @@ function MacroRow({ macro, index, onEdit }: { macro: Macro; index: number; onEdi
   const dragStart = (e: DragEvent) => e.dataTransfer.setData('keyCode', macroDragPayload(macro, index));
   const remove = (e: React.MouseEvent) => {
     e.stopPropagation();
-    if (store) removeMacro(read, index).catch((err) => console.error('removing the macro failed:', err));
+    if (!store) return;
+    removeMacro(read, index)
+      .then((sent) => sent || showMacroRefusal(t('setFail'), t('maxLimit')))
+      .catch((err) => console.error('removing the macro failed:', err));
   };
   const edit = (e: React.MouseEvent) => {
     e.stopPropagation();
@@ -42,10 +45,10 @@ function MacroRow({ macro, index, onEdit }: { macro: Macro; index: number; onEdi
       title={shown}
     >
       <span className="macro-row-name">{shown}</span>
-      <button type="button" className="macro-row-icon" aria-label={t('500_custom')} data-testid="macro-edit" onClick={edit}>
+      <button type="button" className="macro-row-icon" aria-label={t('edit')} data-testid="macro-edit" onClick={edit}>
         <EditIcon size={20} />
       </button>
-      <button type="button" className="macro-row-icon" aria-label={t('reset')} data-testid="macro-delete" onClick={remove}>
+      <button type="button" className="macro-row-icon" aria-label={t('delete')} data-testid="macro-delete" onClick={remove}>
         <DeleteIcon size={20} />
       </button>
     </div>

@@ -35,16 +35,17 @@ function storeTable(s: MouseContextValue, keys: KeyRecord[]): void {
  * The list, then the table, each awaited. The table is held back when the mouse refused the
  * list, so no button points at a macro the mouse does not hold.
  */
-async function sendListThenTable(s: MouseContextValue, list: Macro[], keys: KeyRecord[]): Promise<void> {
+async function sendListThenTable(s: MouseContextValue, list: Macro[], keys: KeyRecord[]): Promise<boolean> {
   const mouse = s.connectedMouse;
-  if (!mouse) return;
+  if (!mouse) return true;
   try {
     await mouse.setMacro(list);
   } catch (error) {
     logFailure('setMacro failed:')(error);
-    return;
+    return false;
   }
   await mouse.setMouseKeys(keys);
+  return true;
 }
 
 /** The list and the table queued without waiting (the channel keeps them in call order). */
@@ -87,13 +88,16 @@ export async function saveEditedMacro(read: ReadState, index: number, macro: Mac
   return true;
 }
 
-/** Removes macro `index`; buttons bound to it go back to their defaults in every profile. */
-export async function removeMacro(read: ReadState, index: number): Promise<void> {
+/**
+ * Removes macro `index`; buttons bound to it go back to their defaults in every profile. False
+ * when the mouse refused the remaining list (it still holds more than it can take).
+ */
+export async function removeMacro(read: ReadState, index: number): Promise<boolean> {
   const s = read();
-  if (!s.macro.macroList[index]) return;
+  if (!s.macro.macroList[index]) return true;
   // The store re-points the bindings of the state's table and of every profile.
   const { macroList, mouseKeys } = s.macro.removeMacro(index);
-  await sendListThenTable(read(), macroList, mouseKeys);
+  return sendListThenTable(read(), macroList, mouseKeys);
 }
 
 /** Writes the active visible macro (else the first, which becomes active) to a macro file. */
