@@ -12,6 +12,7 @@ cat >"$WORK/probe.js" <<'JS'
   const out = {
     kind: 'report',
     origin: location.origin,
+    secure: window.isSecureContext && typeof crypto.randomUUID === 'function',
     rendered: !!root && root.children.length > 0 && !root.textContent.includes('Loading...'),
     members: Object.keys(host || {}).sort().join(','),
     fs: Object.keys((host && host.fs) || {}).sort().join(','),
@@ -43,6 +44,7 @@ report=$(grep -F '"kind":"report"' "$WORK/probe.out")
 expect() { grep -qF -- "$1" <<<"$report" || fail "expected $1 in: $report"; }
 expect '"origin":"vornax://localhost"'
 expect '"rendered":true'
+expect '"secure":true'
 expect '"members":"core,dialog,fs,opener,shell"'
 expect '"fs":"readFile,writeFile,writeTextFile"'
 expect '"writeFile":{"err":"Command plugin:fs|write_file not allowed by ACL"}'
