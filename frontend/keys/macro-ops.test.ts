@@ -44,6 +44,13 @@ describe('bind', () => {
     expect(await assignMacroToKey(() => read(), 0)).toBe('leftButton');
     expect(log).toHaveLength(1);
   });
+
+  it('with no button selected only the mark moves; the unchanged table is still written', async () => {
+    expect(await assignMacroToKey(() => read(), 1)).toBe('done');
+    expect(read().macro.macroList.map((m) => m.active)).toEqual([false, true, false]);
+    expect(keys()).toEqual([1, 2, 4, 8, 16, 85]);
+    expect(log).toEqual(['keys 1,2,4,8,16,85']);
+  });
 });
 
 describe('edit and remove', () => {
