@@ -23,7 +23,7 @@ inline constexpr std::size_t kContextThreadStack = 8u * 1024 * 1024;
 // every failure ends the process with code 101 after a line on standard error.
 void run_application();
 
-// run_application with the pieces made replaceable (tests pass a failing builder or a fake
+// run_application with its collaborators replaceable (tests pass a failing builder or a fake
 // backend; the product passes run_context_builder and the GTK backend).
 void run_application_with(AppContext (*builder)(), const std::function<std::unique_ptr<shell::Backend>()>& backend);
 

@@ -82,12 +82,12 @@ SecondLaunch decode_message(std::string_view data) {
   bool first = true;
   for (;;) {
     const auto bar = text.find('|', start);
-    std::string piece = text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+    std::string field = text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
     if (first) {
-      out.cwd = std::move(piece);
+      out.cwd = std::move(field);
       first = false;
     } else {
-      out.args.push_back(std::move(piece));
+      out.args.push_back(std::move(field));
     }
     if (bar == std::string::npos) break;
     start = bar + 1;

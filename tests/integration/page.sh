@@ -7,7 +7,7 @@ cat >"$WORK/probe.js" <<'JS'
   const report = (m) => window.webkit.messageHandlers.probe.postMessage(m);
   const settle = async (p) => { try { return { ok: await p }; } catch (e) { return { err: e }; } };
   const root = document.getElementById('root');
-  for (let i = 0; i < 100 && (!root || root.textContent.includes('Loading...')); i++) await new Promise((r) => setTimeout(r, 100));
+  for (let i = 0; i < 300 && (!root || root.textContent.includes('Loading...')); i++) await new Promise((r) => setTimeout(r, 100));
   const host = window.__APP_HOST__;
   const out = {
     kind: 'report',
