@@ -68,12 +68,17 @@ export function MacroLibrary({ keyword = '' }: MacroLibraryProps) {
   useMouseContext((s) => s.t); // the fire-key test follows the language
   const [editing, setEditing] = useState<{ index: number; macro: Macro } | undefined>();
 
-  const save = async (macro: Macro): Promise<boolean> => {
+  // The editor's notice follows the stored change; the mouse is written behind it.
+  const save = (macro: Macro): boolean => {
     if (!store || !editing) return false;
-    const ok = await saveEditedMacro(readerOf(store), editing.index, macro);
-    if (ok) setEditing({ index: editing.index, macro });
-    else showMacroRefusal(t('saveFail'), t('maxLimit'));
-    return ok;
+    const sent = saveEditedMacro(readerOf(store), editing.index, macro);
+    if (sent === false) {
+      showMacroRefusal(t('saveFail'), t('maxLimit'));
+      return false;
+    }
+    sent.catch((e) => console.error('sending the edited macro failed:', e));
+    setEditing({ index: editing.index, macro });
+    return true;
   };
 
   return (

@@ -57,12 +57,13 @@ describe('edit and remove', () => {
   it('an edit sends the list before the refreshed table', async () => {
     store.setState({ mouseKeys: read().mouseKeys.map((k) => (k.index === 2 ? { ...k, type: 0x70, code1: 1, code2: 1, code3: 2 } : k)) });
     expect(await saveEditedMacro(() => read(), 1, { ...macro('B2', 4), cycle: 9 })).toBe(true);
+    expect(read().macro.macroList[1].name).toBe('B2');
     expect(log).toEqual(['macros A,B2,C', 'keys 1,2,m1/4,8,16,85']);
     expect(read().mouseKeys[2]).toMatchObject({ keyName: 'B2', code2: 9 });
   });
 
   it('an edit the mouse cannot hold is refused and stores nothing', async () => {
-    expect(await saveEditedMacro(() => read(), 0, macro('Huge', 0, 600))).toBe(false);
+    expect(saveEditedMacro(() => read(), 0, macro('Huge', 0, 600))).toBe(false);
     expect(read().macro.macroList[0].name).toBe('A');
     expect(log).toEqual([]);
   });

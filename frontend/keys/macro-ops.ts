@@ -76,16 +76,19 @@ export async function assignMacroToKey(read: ReadState, index: number): Promise<
   return 'done';
 }
 
-/** Stores the edited macro at `index` and refreshes the buttons bound to it. False when it would not fit the mouse. */
-export async function saveEditedMacro(read: ReadState, index: number, macro: Macro): Promise<boolean> {
+/**
+ * Stores the edited macro at `index` and refreshes the buttons bound to it, at once. Gives false
+ * when the list would not fit the mouse (nothing is stored), else the device writes: the list,
+ * then the table.
+ */
+export function saveEditedMacro(read: ReadState, index: number, macro: Macro): false | Promise<boolean> {
   const s = read();
   const prospective = s.macro.macroList.map((m, i) => (i === index ? macro : m));
   if (!fitsDevice(prospective)) return false;
   const list = s.macro.changeMacro(index, cloneDeep(macro));
   const keys = refreshAfterEdit(s.mouseKeys, list, index, macro);
   storeTable(s, keys);
-  await sendListThenTable(read(), list, keys);
-  return true;
+  return sendListThenTable(read(), list, keys);
 }
 
 /**
