@@ -36,6 +36,7 @@ describe('macro image', () => {
     ['a movement with its sign bits', [move('{x:-3,y:5}', 10)], ['0a 40 c6 35']],
     ['ShiftLeft as a modifier record', [keydown('ShiftLeft')], ['02 00 c1 02']],
     ['a button with no code as the left button', [act(3, '', 'mousedown')], ['02 00 c3 01']],
+    ['a button named like an object member as the left button', [act(3, 'toString', 'mousedown'), act(3, '__proto__', 'mouseup')], ['02 00 43 01', '02 00 83 01']],
     ['the middle and secondary button bits', [act(3, '1', 'mousedown'), act(3, '2', 'mouseup')], ['02 00 43 04', '02 00 83 02']],
     ['an unknown key code as usage 0', [keydown('IntlBackslash')], ['02 00 c2 00']],
     ['a delay first in a macro as a pause record', [wait(30), keydown('KeyB')], ['1e 00 02 00', '02 00 c2 05']],

@@ -67,7 +67,8 @@ function clamp(n: number, lo: number, hi: number): number {
   return Math.min(hi, Math.max(lo, n));
 }
 
-const BUTTON_BITS: Record<string, number> = { '0': 0x01, '1': 0x04, '2': 0x02, '3': 0x08, '4': 0x10 };
+// A Map, so a button text from an imported file such as "toString" finds nothing and plays the left button.
+const BUTTON_BITS: ReadonlyMap<string, number> = new Map([['0', 0x01], ['1', 0x04], ['2', 0x02], ['3', 0x08], ['4', 0x10]]);
 
 function addDelay(records: MacroRecord[], action: MacroAction): void {
   const d = wholeOr(action.delay, 0) || DEFAULT_STEP_DELAY_MS;
@@ -85,7 +86,7 @@ export function buildMacroRecords(macro: Pick<Macro, 'actions'>): MacroRecord[] 
         records.push({ kind: 'step', code: codeToUsage[action.webCode] ?? 0, action: action.action, delay: wholeOr(action.delay, 0) });
         break;
       case MacroActionTypes.MouseButton:
-        records.push({ kind: 'step', code: BUTTON_BITS[action.webCode] ?? 0x01, action: action.action, delay: wholeOr(action.delay, 0) });
+        records.push({ kind: 'step', code: BUTTON_BITS.get(String(action.webCode)) ?? 0x01, action: action.action, delay: wholeOr(action.delay, 0) });
         break;
       case MacroActionTypes.Delay:
         addDelay(records, action);
