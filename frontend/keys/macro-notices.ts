@@ -1,6 +1,8 @@
 // Notices of the macro screens: the component kit's toasts at the top of the window. The
 // library's are blue information notices; the editors' are compact alerts with a check mark.
+import { createElement } from 'react';
 import { notifications } from '@mantine/notifications';
+import { CheckIcon, CrossIcon } from './MacroIcons';
 import type { MacroImportRefusal } from './macro-file';
 
 /** The library's notice (the left button cannot take a macro): 3000 ms, closable. */
@@ -19,6 +21,7 @@ export function showMacroInfo(text: string): void {
 export function showEditorNotice(text: string, look: 'success' | 'error' = 'success'): void {
   notifications.show({
     color: look === 'success' ? 'blue' : 'red',
+    icon: createElement(look === 'success' ? CheckIcon : CrossIcon, { size: 16, color: look === 'success' ? '#0066FF' : undefined }),
     message: text,
     autoClose: 2000,
     withCloseButton: false,
