@@ -107,6 +107,20 @@ test.describe('DPI page', () => {
     await expect(levelBox(page, 3)).toHaveValue('4000');
   });
 
+  test('the slider row lines up: (Slow) and (Fast) beside the track, marks above it, all in the panel', async ({ page }) => {
+    await openDpiTab(page);
+    const panel = await page.locator('[data-tab="mousedpi"]').boundingBox();
+    const row = page.locator('[data-tab="mousedpi"] .dpi-slider-row');
+    const track = await row.locator('.mantine-Slider-track').boundingBox();
+    const label = await row.locator('.dpi-mark-label').first().boundingBox();
+    const middle = (b: { y: number; height: number }) => b.y + b.height / 2;
+    for (const end of await row.locator(':scope > span').all()) {
+      expect(Math.abs(middle((await end.boundingBox())!) - middle(track!))).toBeLessThanOrEqual(3);
+    }
+    expect(label!.y + label!.height).toBeLessThanOrEqual(track!.y);
+    expect(track!.y + track!.height).toBeLessThanOrEqual(panel!.y + panel!.height);
+  });
+
   test('a level chosen on the mouse moves the selection; a level that does not exist writes nothing', async ({ page }) => {
     await openDpiTab(page);
     const vm = virtualMouse(page);
