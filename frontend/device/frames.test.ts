@@ -47,6 +47,7 @@ describe('configuration block', () => {
     ['absent fields as 0', {}, 9, [0, 0, 0, 0]],
     ['absent rate and index as 0, not 1', { dpi_count: 3 }, 10, [0, 3, 0]],
     ['values outside a byte modulo 256', { lighting_effect: 258, sleep_light: -1 }, 9, [2]],
+    ['a DPI that is no number as 0 in both bytes', { dpi1_value: '800', dpi2_value: null }, 13, [0, 0, 0, 0]],
   ] as const)('writes %s', (_name, config, at, expected) => {
     expect(payload(encodeConfig(config as Partial<MouseConfig>)).slice(at, at + expected.length)).toEqual(expected);
   });

@@ -157,9 +157,11 @@ export function encodeConfig(config: Partial<MouseConfig>): number[] {
   put(10, (config.report_rate as number) + 1);
   put(12, (config.dpi_index as number) + 1);
   DPI_FIELDS.forEach((field, i) => {
-    const value = config[field] as number;
-    put(DPI_FIRST_BYTE + 2 * i, value & 0xff);
-    put(DPI_FIRST_BYTE + 2 * i + 1, typeof value === 'number' ? value >> 8 : undefined);
+    // Both bytes of a value that is no number go out as 0, never a coerced low byte alone.
+    const value: unknown = config[field];
+    const dpi = typeof value === 'number' ? value : undefined;
+    put(DPI_FIRST_BYTE + 2 * i, dpi === undefined ? undefined : dpi & 0xff);
+    put(DPI_FIRST_BYTE + 2 * i + 1, dpi === undefined ? undefined : dpi >> 8);
   });
   const wake = toUnsignedByte(config.wakeup_flag) << 4;
   const moveLight = toUnsignedByte(config.move_light_flag) & 0x0f;
