@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
-import { act, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
 import { I18nextProvider } from 'react-i18next';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { createI18n } from '../locales/i18n';
 import { MouseContextProvider, useMouseContext, useMouseStore } from './MouseContext';
 import { resetSettingsStore } from './settingsStore';
@@ -11,6 +11,7 @@ beforeEach(() => {
   localStorage.clear();
   resetSettingsStore();
 });
+afterEach(cleanup);
 
 describe('MouseContextProvider', () => {
   it('publishes the state with its translation lookup; selectors re-render only for their part', async () => {

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act, render, renderHook, waitFor } from '@testing-library/react';
+import { act, cleanup, render, renderHook, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { I18nextProvider } from 'react-i18next';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -47,6 +47,8 @@ beforeEach(() => {
   resetSettingsStore();
 });
 afterEach(() => {
+  // Unmount before the DOM goes away: a table that loads late must not re-render a dead tree.
+  cleanup();
   for (const key of ['__APP_HOST__', '__APP_HOST_INTERNALS__', 'require']) delete w[key];
   vi.unstubAllGlobals();
 });
