@@ -9,7 +9,8 @@ import { assignMacroToKey, createWizardSaver, exportMacro, importMacro, readerOf
 function loggingMouse(log: string[]): MouseDeviceLike {
   const later = (entry: string) => new Promise<void>((r) => setTimeout(() => (log.push(entry), r()), 1));
   return {
-    setMacro: (list: Macro[]) => later(`macros ${list.map((m) => m.name).join(',')}`),
+    // As the protocol object does: a list the mouse cannot hold is refused and nothing is sent.
+    setMacro: (list: Macro[]) => (list.length > 32 ? Promise.reject(new Error('too many')) : later(`macros ${list.map((m) => m.name).join(',')}`)),
     setMouseKeys: (keys: KeyRecord[]) => later(`keys ${keys.map((k) => (k.type === 0x70 ? `m${k.code1}/${k.code3}` : k.code1)).join(',')}`),
   } as unknown as MouseDeviceLike;
 }
@@ -78,6 +79,15 @@ describe('edit and remove', () => {
     expect(log).toEqual(['macros A,C', 'keys 1,2,m1/0,8,16,85']);
     expect(read().mouseKeys[1]).toMatchObject({ type: 0x20, code1: 2, keyName: 'Right' });
     expect(read().mouseKeys[5]).toMatchObject({ type: 0x21, code1: 85 });
+  });
+
+  it('when the mouse refuses the remaining list the table is held back', async () => {
+    read().macro.setMacroList(Array.from({ length: 35 }, (_, i) => macro(`M${i}`, 0, 0)));
+    store.setState({ mouseKeys: read().mouseKeys.map((k) => (k.index === 1 ? { ...k, type: 0x70, code1: 20 } : k)) });
+    expect(await removeMacro(() => read(), 0)).toBe(false);
+    expect(read().macro.macroList).toHaveLength(34);
+    expect(read().mouseKeys[1].code1).toBe(19);
+    expect(log).toEqual([]);
   });
 });
 
