@@ -55,6 +55,12 @@ function MacroRow({ macro, index, onEdit }: { macro: Macro; index: number; onEdi
   );
 }
 
+/** A copy for the editor; a stored macro without an actions list opens with none. */
+function editableCopy(macro: Macro): Macro {
+  const copy = structuredClone(macro);
+  return { ...copy, name: String(copy.name ?? ''), actions: Array.isArray(copy.actions) ? copy.actions : [] };
+}
+
 export interface MacroLibraryProps {
   /** the assignment panel's search keyword */
   keyword?: string;
@@ -84,7 +90,7 @@ export function MacroLibrary({ keyword = '' }: MacroLibraryProps) {
   return (
     <div className="macro-library hover-scrollbar" data-testid="macro-library">
       {libraryRows(list, keyword, isFireKeyMacro).map(({ macro, index }) => (
-        <MacroRow key={index} macro={macro} index={index} onEdit={() => setEditing({ index, macro: structuredClone(macro) })} />
+        <MacroRow key={index} macro={macro} index={index} onEdit={() => setEditing({ index, macro: editableCopy(macro) })} />
       ))}
       {editing && (
         <MacroEditOverlay
