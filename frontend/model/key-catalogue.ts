@@ -1,5 +1,6 @@
 // The fixed vocabulary of functions a button can be given, per platform, and the
 // three group sets the assignment panel shows.
+import { isMac, isWindows } from '../state/host';
 import type { KeyEntry, KeyGroup, KeyGroupType, TranslateFn } from './types';
 
 /** An entry as the catalogue writes it: codes as "0x.." text, desc and lang optional. */
@@ -156,13 +157,10 @@ export function toKeyGroups(groups: readonly KeyGroupSource[]): KeyGroup[] {
 
 export type KeyPlatform = 'windows' | 'mac' | 'other';
 
-/** The platform by the browser's user agent and platform texts, asked afresh on every call. */
+/** The platform by the host helpers' reading of the browser, asked afresh on every call. */
 export function detectKeyPlatform(): KeyPlatform {
-  const nav = (globalThis as { navigator?: { userAgent?: string; platform?: string } }).navigator;
-  const ua = nav?.userAgent ?? '';
-  const platform = (nav?.platform ?? '').toLowerCase();
-  if (/mac|iphone|ipad|ipod/i.test(ua) || platform.includes('mac')) return 'mac';
-  if (/windows/i.test(ua) || platform.includes('win')) return 'windows';
+  if (isMac()) return 'mac';
+  if (isWindows()) return 'windows';
   return 'other';
 }
 
