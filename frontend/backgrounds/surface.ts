@@ -72,18 +72,14 @@ export const FILL_CANVAS: Partial<CSSStyleDeclaration> = {
   height: '100%',
 };
 
-/**
- * Runs `mount` with the box once it is in the document and the returned cleanup on unmount.
- * A scene that fails to start is logged and leaves the box as it is; the page goes on.
- */
+/** Runs `mount` with the box once it is in the document, and the cleanup it returns on unmount. */
 export function useBoxScene(mount: (box: HTMLDivElement) => (() => void) | void) {
   const ref = useRef<HTMLDivElement>(null);
   useEffect(() => {
     const box = ref.current;
     if (!box) return undefined;
     return mount(box) ?? undefined;
-    // The scene is made once per mount; its component is keyed by the background name.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // Made once per mount: the scene's component is keyed by the background name.
   }, []);
   return ref;
 }
