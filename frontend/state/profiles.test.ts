@@ -116,6 +116,9 @@ describe('checkProfileImport', () => {
   it.each([
     ['not JSON', '{', 'importFail/failTypeError'],
     ['JSON null', 'null', 'importFail/failTypeError'],
+    ['a JSON number', '5', 'errorType'],
+    ['a JSON text', '"VORNAX08"', 'errorType'],
+    ['a JSON list', '[]', 'errorType'],
     ['no profileData', JSON.stringify({ deviceModel: 'VORNAX08' }), 'errorType'],
     ['empty deviceModel', file(base, ''), 'errorType'],
     ['five keys', file({ ...base, mouseKeys: keys.slice(0, 5) }), 'errorType'],

@@ -157,8 +157,8 @@ export function importBaseName(fileName: string): string {
 
 /**
  * Checks a chosen profile file against the open device and the list, in the order of the
- * notices: not JSON or null (importFail/failTypeError), missing members or unfit contents
- * (errorType), another device (notApplicable), a full list (importFail/maxLimit). On success
+ * notices: not JSON or null (importFail/failTypeError), another JSON value, missing members or
+ * unfit contents (errorType), another device (notApplicable), a full list (importFail/maxLimit). On success
  * gives the new list: the old one followed by an inactive copy under a free name.
  */
 export function checkProfileImport(
@@ -174,9 +174,9 @@ export function checkProfileImport(
   } catch {
     return { ok: false, notice: { key: 'importFail', description: 'failTypeError' } };
   }
-  if (file === null || typeof file !== 'object') {
-    return { ok: false, notice: { key: 'importFail', description: 'failTypeError' } };
-  }
+  // Only null fails as unreadable; another JSON value simply lacks the two members.
+  if (file === null) return { ok: false, notice: { key: 'importFail', description: 'failTypeError' } };
+  if (typeof file !== 'object') return { ok: false, notice: { key: 'errorType' } };
   const { deviceModel, profileData } = file as Partial<Record<keyof ProfileFile, unknown>>;
   if (typeof deviceModel !== 'string' || !deviceModel || !profileData) return { ok: false, notice: { key: 'errorType' } };
   if (!isImportableProfile(profileData, descriptor)) return { ok: false, notice: { key: 'errorType' } };
