@@ -10,6 +10,12 @@ import type { MacroStore, MouseContextValue, MouseStoreDeps, SetStateAction } fr
 type Get = () => MouseContextValue;
 type Set = (partial: Partial<MouseContextValue>) => void;
 
+/** The valid stored list of a device id; an unreadable one is backed up and gives nothing. */
+function storedList(deviceId: string): Macro[] | undefined {
+  const stored = readStoredList(macroKey(deviceId), isStoredMacroList);
+  return stored.kind === 'valid' ? stored.value : undefined;
+}
+
 export function createMacroStore(get: Get, set: Set, deps: MouseStoreDeps): MacroStore {
   const store = (): MacroStore => get().macro;
 
@@ -29,17 +35,19 @@ export function createMacroStore(get: Get, set: Set, deps: MouseStoreDeps): Macr
   }
 
   const api: MacroStore = {
-    macroList: [],
+    // The list is keyed by DEVICE_ID from the start, so it starts from what is stored there:
+    // an edit made before the connect's initMacro then extends the stored list, never replaces it.
+    macroList: storedList(DEVICE_ID) ?? [],
     storeDeviceId: DEVICE_ID,
     setMacroList(v: SetStateAction<Macro[]>) {
       const next = typeof v === 'function' ? v(store().macroList) : v;
       if (Array.isArray(next)) commit(next);
     },
     initMacro(deviceId: string) {
-      const stored = readStoredList(macroKey(deviceId), isStoredMacroList);
-      if (stored.kind === 'valid') {
-        commit(stored.value, { storeDeviceId: deviceId });
-        return stored.value;
+      const stored = storedList(deviceId);
+      if (stored) {
+        commit(stored, { storeDeviceId: deviceId });
+        return stored;
       }
       // No usable stored list: the in-memory list stays; it is written under the new key
       // only once something changes, so a backed-up corrupt list is never silently replaced.
@@ -78,7 +86,10 @@ export function createMacroStore(get: Get, set: Set, deps: MouseStoreDeps): Macr
       set({ mouseKeys });
       const profiles = get().profile.profiles;
       if (profiles.length > 0) {
-        get().profile.setProfiles(profiles.map((p) => ({ ...p, mouseKeys: unbindMacro(p.mouseKeys, index, defaults, state.t) })));
+        // A stored profile is only known to be an object: one without a key list keeps what it has.
+        const unbind = (p: (typeof profiles)[number]) =>
+          Array.isArray(p.mouseKeys) ? { ...p, mouseKeys: unbindMacro(p.mouseKeys, index, defaults, state.t) } : p;
+        get().profile.setProfiles(profiles.map(unbind));
       }
       return { macroList: get().macro.macroList, mouseKeys };
     },

@@ -1,8 +1,9 @@
 // @vitest-environment jsdom
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { Macro } from '../device/types';
-import { DEVICE_ID } from '../model/descriptor';
+import { defaultDescriptor, DEVICE_ID } from '../model/descriptor';
 import { isFireKeyMacro, isMacroFile, macroFileText, macroKey, removeFireKeyMacros } from './macros';
+import { makeDefaultProfiles, profileKey, type Profile } from './profiles';
 import { testStore } from './testDeps';
 
 const KEY = macroKey(DEVICE_ID);
@@ -38,6 +39,29 @@ describe('macro store writes', () => {
     expect(JSON.parse(localStorage.getItem(KEY)!)).toEqual([{ name: 'early', type: 0, actions: [] }]);
     store.getState().macro.initMacro(DEVICE_ID);
     expect(store.getState().macro.macroList.map((m) => m.name)).toEqual(['early']);
+  });
+
+  it('an edit made before the first connect extends the stored list instead of replacing it', () => {
+    localStorage.setItem(KEY, JSON.stringify([macro('kept')]));
+    const store = testStore();
+    store.getState().macro.createMacro('early');
+    expect(JSON.parse(localStorage.getItem(KEY)!).map((m: Macro) => m.name)).toEqual(['kept', 'early']);
+    expect(store.getState().macro.initMacro(DEVICE_ID).map((m) => m.name)).toEqual(['kept', 'early']);
+  });
+
+  it('removeMacro re-points every stored profile and leaves one without a key list as it is', () => {
+    const store = testStore();
+    const keys = defaultDescriptor.DefaultProfile.mouseKeys;
+    const bound = keys.map((k, i) => (i === 2 ? { ...k, type: 0x70, code1: 0 } : i === 3 ? { ...k, type: 0x70, code1: 1 } : k));
+    const odd = { name: 'odd', active: false } as Profile;
+    localStorage.setItem(profileKey(DEVICE_ID), JSON.stringify([{ ...makeDefaultProfiles(defaultDescriptor)[0], mouseKeys: bound }, odd]));
+    store.getState().profile.initProfiles(DEVICE_ID);
+    store.getState().macro.setMacroList([macro('a'), macro('b')]);
+    store.getState().macro.removeMacro(0);
+    const [first, second] = store.getState().profile.profiles;
+    expect(first.mouseKeys.slice(2, 4).map((k) => [k.type, k.code1])).toEqual([[0x20, 0x04], [0x70, 0]]);
+    expect(second).toEqual(odd);
+    expect(store.getState().macro.macroList.map((m) => m.name)).toEqual(['b']);
   });
 
   it('writes an empty list when the last macro goes', () => {
