@@ -28,18 +28,22 @@ function webViewHost(reject = false) {
 }
 
 /** The IPC shell's message object behind a module loader. */
-function ipcShell(values: Record<string, unknown> = {}) {
+function ipcShell(values: Record<string, unknown> = {}, canRemove = true) {
   const listeners: ((event: unknown, ...args: unknown[]) => void)[] = [];
   const sent: unknown[][] = [];
   const messenger = {
     sendSync: (_channel: string, key: string) => values[key],
     send: (...args: unknown[]) => void sent.push(args),
     on: (_channel: string, l: (event: unknown, ...args: unknown[]) => void) => void listeners.push(l),
-    removeListener: () => {},
+    ...(canRemove && {
+      removeListener: (_channel: string, l: (event: unknown, ...args: unknown[]) => void) => {
+        listeners.splice(listeners.indexOf(l), 1);
+      },
+    }),
   };
   w.require = (name: string) => (name === IPC_SHELL_MODULE ? messenger : undefined);
   const emit = (key: string, value: unknown) => act(() => listeners.forEach((l) => l({}, key, value, undefined)));
-  return { sent, emit };
+  return { sent, emit, listeners };
 }
 
 beforeEach(() => {
@@ -131,6 +135,17 @@ describe('IPC shell', () => {
     shell.emit('language', 'en-GB');
     expect(result.current.lang).toBe('en_US');
     expect(shell.sent).toContainEqual(['store-set', 'language', 'en_US']);
+  });
+
+  it.each([true, false])('keeps one subscription per component across changes (shell can remove listeners: %s)', async (canRemove) => {
+    const shell = ipcShell({ language: 'es_ES' }, canRemove);
+    const { result } = renderHook(() => useAppTranslation(), { wrapper: setup().wrapper });
+    shell.emit('language', 'en_US');
+    act(() => result.current.changeLanguage('es_ES'));
+    await waitFor(() => expect(result.current.t('hello')).toBe('Hola'));
+    shell.emit('language', 'en_US');
+    await waitFor(() => expect(result.current.t('hello')).toBe('Hello'));
+    expect(shell.listeners).toHaveLength(1);
   });
 
   it('tells the shell about a change', () => {

@@ -67,6 +67,8 @@ export function useAppTranslation(namespace?: string, options?: UseTranslationOp
     if (lang) applyLanguage(i18nRef.current, lang);
   }, [lang, applyCount]);
 
+  // One subscription per mounted instance: resubscribing on every new instance wrapper would
+  // pile up listeners where the shell's message object cannot remove one.
   useEffect(() => {
     if (!isIpcShell()) return;
     const store = getSettingsStore();
@@ -75,9 +77,9 @@ export function useAppTranslation(namespace?: string, options?: UseTranslationOp
       if (key !== 'language' || !asText(newValue)) return;
       const code = normalizeLanguage(asText(newValue));
       setLang(code);
-      switchLibrary(i18n, code);
+      switchLibrary(i18nRef.current, code);
     });
-  }, [i18n]);
+  }, []);
 
   const changeLanguage = useCallback(
     (code: string) => {
