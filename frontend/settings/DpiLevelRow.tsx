@@ -1,7 +1,8 @@
 // The row of DPI levels: a radio per level in the level's colour, "Current DPI" above the
-// selected one, and a number box per level (editable only on the selected level). Stateless:
-// it shows what the page gives it and reports the user's input back.
-import type { CSSProperties, KeyboardEvent } from 'react';
+// selected one, and a number box per level (editable only on the selected level). It holds no
+// page state: it shows what the page gives it (a box keeps only the text being typed) and
+// reports the user's input back.
+import { useEffect, useState, type CSSProperties, type KeyboardEvent } from 'react';
 import { NumberInput, Radio } from '@mantine/core';
 import type { DpiLevel, DpiRange } from './dpiLogic';
 
@@ -26,7 +27,16 @@ export interface DpiLevelRowProps {
 function LevelColumn(props: DpiLevelRowProps & { group: DpiLevel; index: number }) {
   const { group, index, selectedDpi, curDpiEditValue, dpiConfig } = props;
   const selected = group.key === String(selectedDpi);
-  const commit = () => props.onInputValueChange(curDpiEditValue);
+  const shown = selected ? curDpiEditValue : group.dpiValue;
+  // The box's text while the user types. An emptied box is no number, so the page keeps its
+  // value; without this the box would stay empty after the commit, since the value it is given
+  // did not change. The text follows the given value whenever that changes or is committed.
+  const [text, setText] = useState<number | string>(shown);
+  useEffect(() => setText(shown), [shown]);
+  const commit = () => {
+    setText(shown);
+    props.onInputValueChange(curDpiEditValue);
+  };
   const onKeyUp = (event: KeyboardEvent<HTMLInputElement>) => {
     if (event.key === 'Enter') commit();
   };
@@ -54,8 +64,11 @@ function LevelColumn(props: DpiLevelRowProps & { group: DpiLevel; index: number 
           max={dpiConfig.max}
           step={dpiConfig.dpi_step}
           readOnly={!selected}
-          value={selected ? curDpiEditValue : group.dpiValue}
-          onChange={(value) => props.onInputValueChanging(typeof value === 'number' ? value : Number.NaN, index)}
+          value={text}
+          onChange={(value) => {
+            setText(value);
+            props.onInputValueChanging(typeof value === 'number' ? value : Number.NaN, index);
+          }}
           onKeyUp={onKeyUp}
           onBlur={commit}
           aria-label={`DPI ${index + 1} value`}

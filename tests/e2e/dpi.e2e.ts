@@ -49,6 +49,26 @@ test.describe('DPI page', () => {
     await expect(levelBox(page, 2)).not.toHaveAttribute('readonly', '');
   });
 
+  test('leaving a box commits: Enter then leaving writes twice, a read-only box writes the selected value, an emptied box shows its value again', async ({ page }) => {
+    await openDpiTab(page);
+    const writes = async () => (await configWrites(page)).map((w) => w.config.dpi2_value);
+    const box = levelBox(page, 2);
+    await box.fill('1625');
+    await box.press('Enter');
+    await box.blur();
+    await expect.poll(writes).toEqual([1650, 1650]);
+
+    await levelBox(page, 4).focus();
+    await levelBox(page, 4).blur();
+    await expect.poll(writes).toEqual([1650, 1650, 1650]);
+
+    await box.fill('');
+    await box.blur();
+    await expect.poll(writes).toEqual([1650, 1650, 1650, 1650]);
+    await expect(box).toHaveValue('1650');
+    expect((await configWrites(page)).at(-1)!.config).toMatchObject({ ...FACTORY_CONFIG, dpi2_value: 1650, move_light_flag: 0 });
+  });
+
   test('a keyboard step on the slider commits the selected level', async ({ page }) => {
     await openDpiTab(page);
     const thumb = page.locator('[data-tab="mousedpi"] .mantine-Slider-thumb');
