@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeDevice, FakeHid, VENDOR_COLLECTION } from './fake-device.testkit';
 import { connectModeFor, detectDeviceKind, filterVendorMice, HidRegistry, setHidBackend, tagHidDevice } from './hid-registry';
 import { currentDevice, pickDevice } from './pick-device';
-import { ConnectModes, type HidCollectionInfoLike } from './types';
+import type { HidCollectionInfoLike } from './types';
 
 beforeEach(() => {
   vi.spyOn(console, 'log').mockImplementation(() => {});
@@ -103,12 +103,13 @@ describe('pickDevice', () => {
 
 describe('connection mode', () => {
   it.each([
-    [0xa8a4, 0x2255, ConnectModes.Wired],
-    [0xa8a5, 0x2255, ConnectModes.Receiver],
-    [0xa8a5, 0x2266, ConnectModes.Receiver],
-    [0xa8a4, 0x2265, ConnectModes.Bluetooth],
-    [0xa8a4, 0x2266, ConnectModes.Wired],
-    [-1, -1, ConnectModes.Wired],
+    // The literal texts: the state and the screens compare them as they stand.
+    [0xa8a4, 0x2255, '有线连接'],
+    [0xa8a5, 0x2255, '2.4G连接'],
+    [0xa8a5, 0x2266, '2.4G连接'],
+    [0xa8a4, 0x2265, '蓝牙连接'],
+    [0xa8a4, 0x2266, '有线连接'],
+    [-1, -1, '有线连接'],
   ])('%i/%i is %s', (vendorId, productId, mode) => {
     expect(connectModeFor(vendorId, productId)).toBe(mode);
   });
