@@ -72,6 +72,14 @@ function chooseEffect(read: ReadMouseState, value: number): Promise<void> {
   });
 }
 
+/**
+ * A choice's write runs in the background; the fallback write of a failed change is not caught
+ * on its way, so its failure ends here, in the console, instead of as an unhandled rejection.
+ */
+function inBackground(write: Promise<void>): void {
+  write.catch((error: unknown) => console.error('配置更新失败:', error));
+}
+
 /** What the panel shows: the effect, the polling-rate index and the wheel direction. */
 export interface Shown {
   effect: number;
@@ -177,15 +185,15 @@ export function PerformancePanel() {
 
   const onEffect = (value: number) => {
     setShown((s) => ({ ...s, effect: value }));
-    void chooseEffect(read, value);
+    inBackground(chooseEffect(read, value));
   };
   const onRate = (value: number) => {
     setShown((s) => ({ ...s, rate: value }));
-    void writeConfigChange(read, { report_rate: value });
+    inBackground(writeConfigChange(read, { report_rate: value }));
   };
   const onDirection = (value: number) => {
     setShown((s) => ({ ...s, direction: value }));
-    void writeConfigChange(read, { scroll_flag: value });
+    inBackground(writeConfigChange(read, { scroll_flag: value }));
   };
 
   return (
