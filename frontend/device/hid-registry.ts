@@ -1,5 +1,6 @@
 // Finding the mouse among the permitted HID devices, giving every device object
 // an address for the life of the page, and the connection-mode table.
+import { getProductName } from '../state/host';
 import {
   ConnectModes,
   type ConnectMode,
@@ -54,13 +55,6 @@ export function getHidBackend(): HidLike | undefined {
   if (hidOverride) return hidOverride;
   const nav = (globalThis as { navigator?: { hid?: HidLike } }).navigator;
   return nav?.hid ?? undefined;
-}
-
-let productNameOf: (deviceName: string) => string = () => 'VORNAX08';
-
-/** The product name every tagged device carries; the application hands in its own helper. */
-export function setProductNameResolver(resolver: (deviceName: string) => string): void {
-  productNameOf = resolver;
 }
 
 const GENERIC_USAGE_OF: Partial<Record<DeviceKind, number>> = {
@@ -173,7 +167,7 @@ export function tagHidDevice(device: HidLikeDevice): HidDeviceRecord {
     vendorId: idOrMinus(device.vendorId),
     productId: idOrMinus(device.productId),
     address,
-    productName: productNameOf(device.productName ?? ''),
+    productName: getProductName(device.productName ?? ''),
   };
   HidRegistry.hid_cache.set(address, record);
   return record;

@@ -16,7 +16,6 @@ export {
   newDeviceAddress,
   setHidBackend,
   getHidBackend,
-  setProductNameResolver,
   VENDOR_USAGE_PAGE,
   VENDOR_USAGE,
 } from './hid-registry';
