@@ -1,4 +1,5 @@
 // @vitest-environment jsdom
+import { omit } from 'es-toolkit';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { defaultDescriptor, DEVICE_ID } from '../model/descriptor';
 import { checkProfileImport, makeDefaultProfiles, profileFileText, profileKey, type Profile } from './profiles';
@@ -129,6 +130,7 @@ describe('checkProfileImport', () => {
     ['key 0 remapped', file(withKey(0, { code1: 2 })), 'errorType'],
     ['a non-integer config field', file({ ...base, defaultConfig: { ...base.defaultConfig, dpi1_value: 'x' } }), 'errorType'],
     ['config missing', file({ ...base, defaultConfig: undefined }), 'errorType'],
+    ['config without its first DPI level', file({ ...base, defaultConfig: omit(base.defaultConfig, ['dpi1_value']) }), 'errorType'],
     ['another device', file(base, 'OTHER'), 'notApplicable'],
   ])('%s -> %s', (_label, text, want) => {
     const result = checkProfileImport('x.json', text, 'VORNAX08', [], defaultDescriptor);

@@ -5,6 +5,7 @@ import { cloneDeep, isPlainObject } from 'es-toolkit';
 import type { KeyRecord, MouseConfig } from '../device/types';
 import { defaultDescriptor } from '../model/descriptor';
 import type { DeviceDescriptor } from '../model/types';
+import { FACTORY_CONFIG_FIELDS } from './resets';
 
 export const PROFILE_KEY_PREFIX = 'ql_mouse_profiles_';
 /** The largest number of profiles the list holds. */
@@ -113,11 +114,15 @@ export function isValidKeyRecord(value: unknown): value is KeyRecord {
   );
 }
 
-/** A configuration block whose every field is a finite integer. */
+/**
+ * A configuration block whose every field is a finite integer, holding at least the fields
+ * every profile has: a missing one would reach the mouse as 0 (a DPI level of 0, say).
+ */
 export function isValidConfig(value: unknown): value is MouseConfig {
   if (!isPlainObject(value)) return false;
-  const fields = Object.values(value as Record<string, unknown>);
-  return fields.length > 0 && fields.every((v) => typeof v === 'number' && Number.isSafeInteger(v));
+  const config = value as Record<string, unknown>;
+  if (!FACTORY_CONFIG_FIELDS.every((field) => field in config)) return false;
+  return Object.values(config).every((v) => typeof v === 'number' && Number.isSafeInteger(v));
 }
 
 /** Position 0 is always the left button: it must hold the descriptor's left-button binding. */

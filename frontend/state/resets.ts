@@ -15,7 +15,7 @@ type Set = (partial: Partial<MouseContextValue>) => void;
 export const FIRE_KEY_SETTINGS = ['fireKey_delayTime', 'fireKey_times'] as const;
 
 /** The eighteen fields of a factory configuration record, in the record's order. */
-const FACTORY_CONFIG_FIELDS = [
+export const FACTORY_CONFIG_FIELDS = [
   'report_rate',
   'dpi_index',
   'dpi_flag',
