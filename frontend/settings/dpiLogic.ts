@@ -1,6 +1,7 @@
 // Pure state rules of the DPI page: the page state, how it is taken from a configuration record,
 // the commit of a new level value (rounding to the step before clamping to the range), the choice
 // of a level, the restore of the defaults, and the record each of them writes.
+import type { DpiConfig } from '../model/types';
 
 /** The fields of a DPI level that the page uses. */
 export interface DpiLevel {
@@ -10,15 +11,8 @@ export interface DpiLevel {
   dpiBgColor: string;
 }
 
-/** The DPI range and defaults that the page uses. */
-export interface DpiRange {
-  min: number;
-  max: number;
-  dpi_step: number;
-  defaultCount: number;
-  defaultSelected: number;
-  sliderMarks: number[];
-}
+/** The DPI range and defaults that the page uses: the descriptor's. */
+export type DpiRange = DpiConfig;
 
 /** The DPI fields of a configuration record; every other field passes through the page unchanged. */
 export interface DpiFields {
