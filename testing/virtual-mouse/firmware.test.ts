@@ -102,11 +102,16 @@ describe('writes', () => {
     { name: 'a frame without the marker', req: [0x54, 0x52, ...new Array(62).fill(0)], want: /not the request marker/ },
     { name: 'an unknown command', req: frame(0x77, [1]), want: /unknown command 0x77/ },
     { name: 'a report id without a collection', req: frame(0x52, [1]), reportId: 3, want: /report id 3 has no collection/ },
+    { name: 'a short macro piece', req: [0x55, 0x0d], want: /0x0D: payload of 2 bytes, expected 64/ },
+    { name: 'a short light request', req: [0x55, 0x21], want: /0x21: payload of 2 bytes, expected 64/ },
   ])('flags $name', async ({ req, reportId, want }) => {
     const h = await openHarness();
     await h.device.sendReport(reportId ?? 0, Uint8Array.from(req));
     await vi.advanceTimersByTimeAsync(20);
     expect(h.room.mouse().problems.map((p) => p.message).join('\n')).toMatch(want);
+    // Whatever it was sent, the state stays whole numbers.
+    expect(Object.values(h.room.mouse().state.config).every(Number.isInteger)).toBe(true);
+    expect(Number.isInteger(h.room.mouse().state.lighting)).toBe(true);
   });
 });
 

@@ -174,7 +174,10 @@ export class VendorFirmware implements ReportHandler {
     const command = COMMANDS[payload[1]];
     if (!command) return { replies: [], problems: [`unknown command ${hex(payload[1])}`] };
     const problems = checkFrame(reportId, payload);
-    const result = command(this.state(), payload);
+    // A short frame is flagged above; the commands then read its missing bytes as zeros, as
+    // the padded report of a real transfer would give them, rather than as undefined.
+    const padded = payload.length < REPORT_LENGTH ? [...payload, ...new Array<number>(REPORT_LENGTH - payload.length).fill(0)] : payload;
+    const result = command(this.state(), padded);
     return { replies: result.replies, problems: [...problems, ...(result.problems ?? [])] };
   }
 }
