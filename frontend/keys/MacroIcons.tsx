@@ -1,26 +1,8 @@
 // Line icons of the macro screens, drawn in the current text colour.
-import type { SVGProps } from 'react';
+import { Line, type IconProps } from './keyIcons';
 
-type IconProps = SVGProps<SVGSVGElement> & { size?: number };
-
-function Icon({ size = 20, children, ...rest }: IconProps) {
-  return (
-    <svg
-      width={size}
-      height={size}
-      viewBox="0 0 24 24"
-      fill="none"
-      stroke="currentColor"
-      strokeWidth={1.8}
-      strokeLinecap="round"
-      strokeLinejoin="round"
-      aria-hidden="true"
-      {...rest}
-    >
-      {children}
-    </svg>
-  );
-}
+// The macro screens draw their icons a little finer than the key lists.
+const Icon = (props: IconProps) => <Line strokeWidth={1.8} {...props} />;
 
 export const PlusIcon = (p: IconProps) => (
   <Icon {...p}>

@@ -1,9 +1,10 @@
 // Line icons of the key settings screens, drawn in the current text colour.
 import type { SVGProps } from 'react';
 
-type IconProps = SVGProps<SVGSVGElement> & { size?: number };
+export type IconProps = SVGProps<SVGSVGElement> & { size?: number };
 
-function Line({ size = 20, children, ...props }: IconProps) {
+/** The frame of every line icon of the key screens: a 24-unit box stroked in the text colour. */
+export function Line({ size = 20, children, ...props }: IconProps) {
   return (
     <svg
       width={size}
