@@ -115,12 +115,38 @@ class SingleInstanceService final : public Service {
   std::unique_ptr<single_instance::Guard> guard_;
 };
 
+// The page's dialog options reduced to the members the dialogs read, each of its own type; a
+// member of another type is dropped, so no page input can make a reader throw.
+Json dialog_options(const Json& payload) {
+  Json out = Json::object();
+  const auto it = payload.find("options");
+  if (it == payload.end() || !it->is_object()) return out;
+  const Json& in = *it;
+  for (const char* key : {"title", "defaultPath"})
+    if (auto v = in.find(key); v != in.end() && v->is_string()) out[key] = *v;
+  for (const char* key : {"multiple", "directory"})
+    if (auto v = in.find(key); v != in.end() && v->is_boolean()) out[key] = *v;
+  const auto filters = in.find("filters");
+  if (filters == in.end() || !filters->is_array()) return out;
+  Json clean = Json::array();
+  for (const auto& f : *filters) {
+    if (!f.is_object()) continue;
+    Json filter{{"name", ""}, {"extensions", Json::array()}};
+    if (auto n = f.find("name"); n != f.end() && n->is_string()) filter["name"] = *n;
+    if (auto e = f.find("extensions"); e != f.end() && e->is_array())
+      for (const auto& ext : *e)
+        if (ext.is_string()) filter["extensions"].push_back(ext);
+    clean.push_back(std::move(filter));
+  }
+  out["filters"] = std::move(clean);
+  return out;
+}
+
 class DialogService final : public Service {
  public:
   std::string_view name() const override { return "dialog"; }
   void handle(std::string_view command, Invoke& invoke) override {
-    Json options = invoke.payload.value("options", Json::object());
-    if (!options.is_object()) options = Json::object();
+    const Json options = dialog_options(invoke.payload);
     Core& core = core_of(invoke.app);
     auto self = core.shared_from_this();
     Responder r = invoke.responder;

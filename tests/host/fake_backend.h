@@ -24,6 +24,7 @@ struct FakeLog {
   std::vector<std::string> launched;
   std::optional<std::string> next_save;
   std::vector<std::string> next_open;
+  shell::Json dialog_options;  // what the last dialog was given
 
   void add(std::string call) {
     std::lock_guard lock(mu);
@@ -102,10 +103,12 @@ class FakeBackend final : public shell::Backend {
   }
   bool is_main_thread() const override { return true; }
   void watch_fd(int, std::function<void()>) override { log_->add("watch_fd"); }
-  void save_dialog(const shell::Json&, std::function<void(std::optional<std::string>)> done) override {
+  void save_dialog(const shell::Json& options, std::function<void(std::optional<std::string>)> done) override {
+    log_->dialog_options = options;
     done(log_->next_save);
   }
-  void open_dialog(const shell::Json&, std::function<void(std::vector<std::string>)> done) override {
+  void open_dialog(const shell::Json& options, std::function<void(std::vector<std::string>)> done) override {
+    log_->dialog_options = options;
     done(log_->next_open);
   }
   shell::Status launch_uri(const std::string& uri) override {

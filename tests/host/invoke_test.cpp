@@ -94,6 +94,36 @@ TEST(Invoke, ReadsOnlyPathsTheOpenDialogReturned) {
   std::filesystem::remove(picked);
 }
 
+TEST(Invoke, DialogOptionsOfTheWrongTypeAreDroppedNotFatal) {
+  Harness h;
+  h.log->next_open = {"/tmp/a.json", "/tmp/b.json"};
+  struct Case {
+    Json options;
+    Json given;  // what the native dialog receives
+  };
+  const Json json_filter = {{"name", "JSON"}, {"extensions", {"json"}}};
+  const Case cases[] = {
+      {{{"multiple", "yes"}, {"directory", 1}, {"title", 5}, {"defaultPath", {1}}}, Json::object()},
+      {{{"filters", {{{"name", 5}, {"extensions", "json"}}, 7, json_filter}}},
+       {{"filters", {{{"name", ""}, {"extensions", Json::array()}}, json_filter}}}},
+      {{{"filters", {{{"name", "Mixed"}, {"extensions", {"json", 3, nullptr, "txt"}}}}}},
+       {{"filters", {{{"name", "Mixed"}, {"extensions", {"json", "txt"}}}}}}},
+      {{{"multiple", true}, {"title", "Pick"}, {"defaultPath", "/tmp"}, {"filters", "JSON"}},
+       {{"multiple", true}, {"title", "Pick"}, {"defaultPath", "/tmp"}}},
+  };
+  for (const auto& c : cases) {
+    const auto r = h.call("plugin:dialog|open", {{"options", c.options}});
+    EXPECT_TRUE(r.ok) << c.options;
+    EXPECT_EQ(h.log->dialog_options, c.given) << c.options;
+  }
+  EXPECT_EQ(h.call("plugin:dialog|open", {{"options", {{"multiple", true}}}}).value,
+            (Json{"/tmp/a.json", "/tmp/b.json"}));
+  EXPECT_TRUE(h.call("plugin:dialog|save", {{"options", {{"filters", {{{"name", 5}}}}}}}).ok);
+  EXPECT_EQ(h.log->dialog_options, (Json{{"filters", {{{"name", ""}, {"extensions", Json::array()}}}}}));
+  EXPECT_TRUE(h.call("plugin:dialog|save", {{"options", "none"}}).ok);
+  EXPECT_EQ(h.log->dialog_options, Json::object());
+}
+
 TEST(Invoke, OpensOnlyWebAndMailLinksWithoutAShell) {
   Harness h;
   EXPECT_TRUE(h.call("plugin:shell|open", {{"path", "https://example.com/a?b"}}).ok);
