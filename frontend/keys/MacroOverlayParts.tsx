@@ -144,9 +144,18 @@ export interface MacroExitPromptProps {
 export function MacroExitPrompt({ opened, size, onSaveExit, onDirectExit, onCancel }: MacroExitPromptProps) {
   const { t } = useAppTranslation('');
   return (
-    <Modal opened={opened} onClose={onCancel} centered size={size === 'sm' ? 440 : 'lg'} title={t('tips')} zIndex={960} classNames={{ content: 'macro-dialog' }}>
+    // The small prompt grows with its three labels (they run long in some languages) rather than cutting them.
+    <Modal
+      opened={opened}
+      onClose={onCancel}
+      centered
+      size={size === 'sm' ? 'auto' : 'lg'}
+      title={t('tips')}
+      zIndex={960}
+      classNames={{ content: size === 'sm' ? 'macro-dialog macro-dialog-fit' : 'macro-dialog' }}
+    >
       <div className="macro-exit-text">{t('isSave')}</div>
-      <Group justify="center" gap={8} wrap="nowrap">
+      <Group justify="center" gap={8} wrap="nowrap" className="macro-exit-buttons">
         <Button className="primary-btn" onClick={onSaveExit} data-testid="macro-save-exit">
           {t('saveExit')}
         </Button>

@@ -8,8 +8,8 @@ import { openDevicePage, startInLanguage } from './helpers/app';
 
 const MACRO_KEY = 'macro_20251124094022';
 
-async function openEditor(page: Page) {
-  await startInLanguage(page, 'en_US');
+async function openEditor(page: Page, lang: 'en_US' | 'es_ES' = 'en_US') {
+  await startInLanguage(page, lang);
   await installVirtualMouse(page, { mice: [{ preset: 'wired' }] });
   await page.addInitScript((key) => {
     if (sessionStorage.getItem('__e2eMacros')) return;
@@ -17,7 +17,7 @@ async function openEditor(page: Page) {
     localStorage.setItem(key, JSON.stringify([{ name: 'Steps', type: 0, actions: [{ id: 'k', type: 1, webCode: 'KeyA', keyChar: 'a', action: 'keydown' }] }]));
   }, MACRO_KEY);
   await openDevicePage(page);
-  await page.getByRole('tab', { name: 'Macro', exact: true }).click();
+  await page.locator('.mouse-key-tab').nth(3).click();
   await page.getByTestId('macro-edit').click();
   await expect(page.getByTestId('macro-edit-overlay')).toBeVisible();
 }
@@ -92,4 +92,17 @@ test('a click on the overlay is recorded with the standard delay; the Pause clic
     [3, 0x01, true, 50],
     [3, 0x01, false, 2],
   ]);
+});
+
+test('the exit prompt shows its three labels whole, also in Spanish', async ({ page }) => {
+  await openEditor(page, 'es_ES');
+  await page.getByTestId('macro-exit').click();
+  const dialog = page.getByRole('dialog');
+  await expect(dialog).toContainText('¿Deseas guardar la grabación de la macro?');
+  for (const label of ['Guardar y salir', 'Salir sin guardar', 'Cancelar']) {
+    const button = dialog.getByRole('button', { name: label, exact: true });
+    await expect(button).toBeVisible();
+    // A label cut by its button is wider than the room the button gives it.
+    expect(await button.evaluate((b) => [...b.querySelectorAll('span')].every((s) => s.scrollWidth <= s.clientWidth))).toBe(true);
+  }
 });
