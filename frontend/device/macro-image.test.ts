@@ -77,6 +77,13 @@ describe('macro image', () => {
   it('ignores actions of other types', () => {
     expect(buildMacroRecords(macro(act(9, 'KeyA', 'keydown')))).toEqual([]);
   });
+
+  it('packs a damaged stored macro as empty instead of throwing', () => {
+    const damaged = [{ actions: 'x' }, { actions: [null, 5, keydown('KeyA')] }, null] as unknown as Macro[];
+    expect(buildMacroRecords(damaged[0])).toEqual([]);
+    expect(buildMacroRecords(damaged[1])).toEqual(buildMacroRecords(macro(keydown('KeyA'))));
+    expect(encodeMacroImage(damaged)).toEqual(encodeMacroImage([macro(), macro(keydown('KeyA')), macro()]));
+  });
 });
 
 describe('parseMouseMove', () => {

@@ -80,7 +80,10 @@ function addDelay(records: MacroRecord[], action: MacroAction): void {
 /** The records of one macro: key, button, pause and movement steps, delays merged into the step before them. */
 export function buildMacroRecords(macro: Pick<Macro, 'actions'>): MacroRecord[] {
   const records: MacroRecord[] = [];
-  for (const action of macro.actions ?? []) {
+  // Stored macros are read back from local storage: a damaged list plays as empty, a damaged entry is skipped.
+  const actions: unknown = macro?.actions;
+  for (const action of Array.isArray(actions) ? (actions as Macro['actions']) : []) {
+    if (!action || typeof action !== 'object') continue;
     switch (action.type) {
       case MacroActionTypes.Key:
         records.push({ kind: 'step', code: codeToUsage[action.webCode] ?? 0, action: action.action, delay: wholeOr(action.delay, 0) });
