@@ -118,7 +118,10 @@ GdkPixbuf* default_window_icon(const vornax::AppContext& ctx) {
 
 GtkBackend::GtkBackend() : main_thread_(std::this_thread::get_id()), alive_(std::make_shared<std::atomic<bool>>(true)) {}
 
-GtkBackend::~GtkBackend() { *alive_ = false; }
+GtkBackend::~GtkBackend() {
+  *alive_ = false;
+  for (guint id : watches_) g_source_remove(id);
+}
 
 Status GtkBackend::init(const vornax::AppContext& context) {
   context_ = &context;
@@ -250,13 +253,14 @@ bool GtkBackend::is_main_thread() const { return std::this_thread::get_id() == m
 
 void GtkBackend::watch_fd(int fd, std::function<void()> on_ready) {
   auto* fn = new std::function<void()>(std::move(on_ready));
-  g_unix_fd_add_full(
+  const guint id = g_unix_fd_add_full(
       G_PRIORITY_DEFAULT, fd, G_IO_IN,
       [](gint, GIOCondition, gpointer p) -> gboolean {
         (*static_cast<std::function<void()>*>(p))();
         return G_SOURCE_CONTINUE;
       },
       fn, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+  watches_.push_back(id);
 }
 
 Status GtkBackend::launch_uri(const std::string& uri) {

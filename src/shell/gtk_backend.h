@@ -68,6 +68,7 @@ class GtkBackend final : public Backend {
   std::thread::id main_thread_;
   int exit_code_ = 0;
   std::shared_ptr<std::atomic<bool>> alive_;
+  std::vector<guint> watches_;  // fd sources, removed with the backend
 };
 
 #ifdef VORNAX08_PROBE

@@ -128,7 +128,7 @@ Responder::Sink Core::on_main(Responder::Sink sink) {
   std::weak_ptr<Core> weak = weak_from_this();
   return [weak, sink = std::move(sink)](bool ok, Json value) {
     auto self = weak.lock();
-    if (!self) return;
+    if (!self || !self->backend) return;
     if (self->backend->is_main_thread()) {
       sink(ok, std::move(value));
       return;
@@ -217,6 +217,13 @@ Expected<int> Builder::run(vornax::AppContext context, std::unique_ptr<Backend> 
   core->loop_running = false;
   core->tasks.stop();
   for (auto& s : core->services) s->on_exit();
+  // Managed values (the tray icon) and the backend's window, tray and fd-watch records hold
+  // handles to the core; dropping them lets the core go when the run ends.
+  {
+    std::lock_guard lock(core->state_mu);
+    core->state.clear();
+  }
+  core->backend.reset();
   return code;
 }
 

@@ -9,6 +9,7 @@
 
 #include "fake_backend.h"
 #include "host.h"
+#include "services.h"
 #include "single_instance.h"
 #include "temp_dir.h"
 
@@ -68,6 +69,25 @@ TEST(ExitPaths, NormalRunWritesNothingAndReturns) {
   run_with({}, log);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(log->take(), (std::vector<std::string>{"watch_fd", "init", "create_window main", "run_loop"}));
+}
+
+TEST(ExitPaths, TheRunReleasesTheShellWhenTheLoopEnds) {
+  IsolatedRuntime rt;
+  std::weak_ptr<shell::Core> core;
+  shell::Builder builder;
+  builder.plugin(shell::make_single_instance_service(vornax::on_second_instance));
+  builder.invoke_handler(vornax::route_app_command);
+  builder.setup([&](shell::AppHandle& app) {
+    core = shell::core_of(app).weak_from_this();
+    return vornax::setup_application(app);
+  });
+  auto log = std::make_shared<FakeLog>();
+  auto code = builder.run(vornax::build_app_context(), std::make_unique<FakeBackend>(log));
+  ASSERT_TRUE(code.ok());
+  EXPECT_EQ(code.value(), 0);
+  EXPECT_TRUE(log->tray_built);
+  // The tray kept in managed state and the handlers held by the backend must not keep it alive.
+  EXPECT_TRUE(core.expired());
 }
 
 TEST(ExitPaths, SecondLaunchHandsOverAndEndsBeforeAnyWindow) {

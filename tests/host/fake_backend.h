@@ -51,6 +51,13 @@ struct FakeOptions {
 class FakeBackend final : public shell::Backend {
  public:
   FakeBackend(std::shared_ptr<FakeLog> log, FakeOptions opt = {}) : log_(std::move(log)), opt_(opt) {}
+  // The handlers are the backend's records, shown through the log; they go with the backend.
+  ~FakeBackend() override {
+    std::lock_guard lock(log_->mu);
+    log_->window_handler = nullptr;
+    log_->on_menu = nullptr;
+    log_->on_event = nullptr;
+  }
 
   shell::Status init(const vornax::AppContext&) override {
     log_->add("init");
