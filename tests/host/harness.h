@@ -28,7 +28,12 @@ struct Harness {
     core->services.push_back(shell::make_shell_service());
     core->router = vornax::route_app_command;
   }
-  ~Harness() { core->tasks.stop(); }
+  // As the end of a run does: the managed tray and the backend's handlers hold the core.
+  ~Harness() {
+    core->tasks.stop();
+    core->state.clear();
+    core->backend.reset();
+  }
 
   shell::AppHandle app() { return core->handle(); }
 
