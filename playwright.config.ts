@@ -1,4 +1,5 @@
 import { defineConfig } from '@playwright/test';
+import { availableParallelism } from 'node:os';
 
 // End-to-end tests drive Debian's Chromium (no browser download is possible here) against the
 // built front end (appFile/, or E2E_ROOT), served on loopback by scripts/serve-static.mjs, with
@@ -10,7 +11,8 @@ export default defineConfig({
   testDir: 'tests/e2e',
   testMatch: '**/*.e2e.ts',
   fullyParallel: true,
-  workers: process.env.CI ? 4 : undefined,
+  // Each worker runs its own Chromium: on a small machine more than one per core only adds timeouts.
+  workers: process.env.CI ? Math.max(1, Math.min(4, availableParallelism())) : undefined,
   retries: 0,
   timeout: 30_000,
   reporter: [['list'], ['json', { outputFile: process.env.E2E_REPORT ?? 'test-results/e2e.json' }]],
