@@ -1,27 +1,7 @@
 // Line icons of the key settings screens, drawn in the current text colour.
-import type { SVGProps } from 'react';
+import { LineIcon as Line, type IconProps } from '../app/LineIcon';
 
-export type IconProps = SVGProps<SVGSVGElement> & { size?: number };
-
-/** The frame of every line icon of the key screens: a 24-unit box stroked in the text colour. */
-export function Line({ size = 20, children, ...props }: IconProps) {
-  return (
-    <svg
-      width={size}
-      height={size}
-      viewBox="0 0 24 24"
-      fill="none"
-      stroke="currentColor"
-      strokeWidth={2}
-      strokeLinecap="round"
-      strokeLinejoin="round"
-      aria-hidden="true"
-      {...props}
-    >
-      {children}
-    </svg>
-  );
-}
+export { Line, type IconProps };
 
 export function SearchIcon(props: IconProps) {
   return (

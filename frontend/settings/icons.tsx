@@ -1,25 +1,9 @@
 // Small line icons of the settings screens, drawn in the current text colour.
-import type { SVGProps } from 'react';
+import { LineIcon, type IconProps } from '../app/LineIcon';
 
-type IconProps = SVGProps<SVGSVGElement> & { size?: number };
-
-function Icon({ size = 16, children, ...rest }: IconProps) {
-  return (
-    <svg
-      width={size}
-      height={size}
-      viewBox="0 0 24 24"
-      fill="none"
-      stroke="currentColor"
-      strokeWidth={2}
-      strokeLinecap="round"
-      strokeLinejoin="round"
-      aria-hidden
-      {...rest}
-    >
-      {children}
-    </svg>
-  );
+/** Settings icons are 16 px unless told otherwise. */
+function Icon({ size = 16, ...rest }: IconProps) {
+  return <LineIcon size={size} {...rest} />;
 }
 
 export const ResetIcon = (p: IconProps) => (
