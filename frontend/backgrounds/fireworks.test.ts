@@ -4,15 +4,11 @@ import { mountFireworks } from './FireworksBackground';
 import { FireworkParticle, heartShape } from './FireworkParticle';
 import { FireworksScene } from './FireworksScene';
 import { ManualFramePump, seededRandom } from './frame';
-import { recordingContext, sizeBox } from './recordingContext';
+import { recordingBox, sizeBox } from './recordingContext';
 import { Rocket } from './Rocket';
 
 function setup(opts: { width?: number; height?: number; ratio?: number; random?: () => number } = {}) {
-  const rec = recordingContext();
-  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(rec.ctx as never);
-  const box = document.createElement('div');
-  document.body.appendChild(box);
-  sizeBox(box, opts.width ?? 1000, opts.height ?? 800);
+  const { box, rec } = recordingBox(opts.width ?? 1000, opts.height ?? 800);
   const frames = new ManualFramePump();
   const scene = new FireworksScene(box, {
     frames,
@@ -193,10 +189,7 @@ describe('FireworksScene', () => {
 describe('mountFireworks', () => {
   it('makes the scene in a 0 ms timer and takes it down on unmount', () => {
     vi.useFakeTimers();
-    const rec = recordingContext();
-    vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(rec.ctx as never);
-    const box = document.createElement('div');
-    sizeBox(box, 640, 480);
+    const { box, rec } = recordingBox(640, 480, false);
     const frames = new ManualFramePump();
     const mounted = mountFireworks(box, { frames });
     expect(mounted.scene).toBeNull();

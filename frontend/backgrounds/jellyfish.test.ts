@@ -4,7 +4,7 @@ import { ManualFramePump, seededRandom, type RandomSource } from './frame';
 import { Jellyfish, type JellyfishView } from './Jellyfish';
 import { JellyfishGlowParticle } from './JellyfishGlowParticle';
 import { jellyfishCounts, mountJellyfish, snapToEdge } from './jellyfishScene';
-import { recordingContext, sizeBox } from './recordingContext';
+import { recordingBox, recordingContext, sizeBox } from './recordingContext';
 
 /** Gives the listed numbers in turn, then `rest` for ever. */
 function scripted(values: number[], rest = 0.5): RandomSource {
@@ -17,11 +17,7 @@ function view(random: RandomSource, width = 1000, height = 800): JellyfishView {
 }
 
 function setup(width = 1000, height = 800) {
-  const rec = recordingContext();
-  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(rec.ctx as never);
-  const box = document.createElement('div');
-  document.body.appendChild(box);
-  sizeBox(box, width, height);
+  const { box, rec } = recordingBox(width, height);
   const frames = new ManualFramePump();
   const mounted = mountJellyfish(box, { frames, random: seededRandom(3) });
   return { box, frames, mounted, scene: mounted.scene!, rec };

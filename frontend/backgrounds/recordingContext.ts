@@ -1,5 +1,6 @@
 // A stand-in 2D drawing context for the scene tests: every method call and property write is
 // recorded in order, gradients record their colour stops. Used only by the tests.
+import { vi } from 'vitest';
 
 export interface RecordedCall {
   name: string;
@@ -69,4 +70,17 @@ export function recordingContext(): RecordingContext {
 export function sizeBox(box: Element, width: number, height: number, left = 0, top = 0): void {
   box.getBoundingClientRect = () =>
     ({ width, height, left, top, right: left + width, bottom: top + height, x: left, y: top, toJSON: () => ({}) }) as DOMRect;
+}
+
+/**
+ * A box of the given size, optionally in the document, whose canvases all draw into one
+ * recording context.
+ */
+export function recordingBox(width: number, height: number, attach = true): { box: HTMLDivElement; rec: RecordingContext } {
+  const rec = recordingContext();
+  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(rec.ctx as never);
+  const box = document.createElement('div');
+  if (attach) document.body.appendChild(box);
+  sizeBox(box, width, height);
+  return { box, rec };
 }

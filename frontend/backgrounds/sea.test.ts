@@ -3,16 +3,12 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { Bubble, BubbleManager } from './Bubble';
 import { ManualFramePump, seededRandom } from './frame';
 import { Manta } from './Manta';
-import { recordingContext, sizeBox } from './recordingContext';
+import { recordingBox, recordingContext } from './recordingContext';
 import { mountSea } from './SeaBackground';
 import { SeaScene } from './SeaScene';
 
 function setup(width = 1000, height = 800) {
-  const rec = recordingContext();
-  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(rec.ctx as never);
-  const box = document.createElement('div');
-  document.body.appendChild(box);
-  sizeBox(box, width, height);
+  const { box, rec } = recordingBox(width, height);
   const frames = new ManualFramePump();
   let clock = 1000;
   const scene = new SeaScene(box, { frames, random: seededRandom(11), now: () => clock });
@@ -173,10 +169,7 @@ describe('mountSea', () => {
   it('makes the scene in a 0 ms timer, makes it anew on every resize and takes it down on unmount', () => {
     vi.useFakeTimers();
     try {
-      const rec = recordingContext();
-      vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(rec.ctx as never);
-      const box = document.createElement('div');
-      sizeBox(box, 640, 480);
+      const { box, rec } = recordingBox(640, 480, false);
       const frames = new ManualFramePump();
       const mounted = mountSea(box, { frames, now: () => 5000 });
       expect(mounted.scene).toBeNull();

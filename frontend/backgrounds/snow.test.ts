@@ -1,17 +1,13 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ManualFramePump, seededRandom } from './frame';
-import { recordingContext, sizeBox } from './recordingContext';
+import { recordingBox, recordingContext, sizeBox } from './recordingContext';
 import { Snowflake, type SnowView } from './Snowflake';
 import { mountSnow } from './snowScene';
 import { SnowTree } from './SnowTree';
 
 function setup(width = 1000, height = 800) {
-  const rec = recordingContext();
-  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(rec.ctx as never);
-  const box = document.createElement('div');
-  document.body.appendChild(box);
-  sizeBox(box, width, height);
+  const { box, rec } = recordingBox(width, height);
   const frames = new ManualFramePump();
   const mounted = mountSnow(box, { frames, random: seededRandom(9) });
   return { box, frames, mounted, scene: mounted.scene!, rec };
