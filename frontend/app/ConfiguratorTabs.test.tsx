@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { fireEvent, render, screen } from '@testing-library/react';
 import { MantineProvider } from '@mantine/core';
 import '../locales/i18n';
@@ -7,9 +7,6 @@ import { MouseContextProvider } from '../state';
 import { testStore } from '../state/testDeps';
 import { ConfiguratorTabs } from './ConfiguratorTabs';
 
-vi.stubGlobal('matchMedia', (query: string) => ({
-  matches: false, media: query, addEventListener() {}, removeEventListener() {}, addListener() {}, removeListener() {},
-}));
 
 describe('ConfiguratorTabs', () => {
   it('opens on the key settings while the shared tab is still "home", and records clicked tabs', () => {

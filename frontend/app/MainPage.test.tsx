@@ -7,9 +7,6 @@ import { MouseContextProvider } from '../state';
 import { testStore } from '../state/testDeps';
 import { MainPage } from './MainPage';
 
-vi.stubGlobal('matchMedia', (query: string) => ({
-  matches: false, media: query, addEventListener() {}, removeEventListener() {}, addListener() {}, removeListener() {},
-}));
 vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(null);
 
 describe('MainPage auto-connect', () => {

@@ -9,9 +9,6 @@ import { testStore } from '../state/testDeps';
 import { KeyboardKeyList, SystemKeyList } from './KeyFunctionLists';
 
 vi.mock('@mantine/notifications', () => ({ notifications: { show: () => {} } }));
-vi.stubGlobal('matchMedia', (query: string) => ({
-  matches: false, media: query, addEventListener() {}, removeEventListener() {}, addListener() {}, removeListener() {},
-}));
 
 beforeAll(async () => {
   await i18n.changeLanguage('en_US');

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { MantineProvider } from '@mantine/core';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Macro, MacroAction } from '../device/types';
 import '../locales/i18n';
 import { MouseContextProvider } from '../state';
@@ -12,14 +12,6 @@ import { MacroNameEditor } from './MacroOverlayParts';
 import { NewMacroWizard } from './MacroWizard';
 
 afterEach(cleanup);
-beforeAll(() => {
-  window.matchMedia ??= ((query: string) => ({
-    matches: false, media: query, onchange: null,
-    addEventListener: () => {}, removeEventListener: () => {}, addListener: () => {}, removeListener: () => {}, dispatchEvent: () => false,
-  })) as unknown as typeof window.matchMedia;
-  globalThis.ResizeObserver ??= class { observe() {} unobserve() {} disconnect() {} } as unknown as typeof ResizeObserver;
-});
-
 function mount(ui: React.ReactNode) {
   return render(
     <MantineProvider>

@@ -8,9 +8,6 @@ import { MouseContextProvider, type MouseDeviceLike } from '../state';
 import { testStore } from '../state/testDeps';
 import { PerformancePanel } from './PerformancePanel';
 
-vi.stubGlobal('matchMedia', (query: string) => ({
-  matches: false, media: query, addEventListener() {}, removeEventListener() {}, addListener() {}, removeListener() {},
-}));
 afterEach(cleanup);
 
 describe('PerformancePanel', () => {

@@ -2,7 +2,7 @@
 import { MantineProvider } from '@mantine/core';
 import { Notifications, notifications } from '@mantine/notifications';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import en from '../locales/en_US.json';
 import '../locales/i18n';
 import { MouseContextProvider, type MouseDeviceLike } from '../state';
@@ -35,12 +35,6 @@ const RECEIVER = '2.4G连接';
 const BLUETOOTH = '蓝牙连接';
 const tEn = (key: string) => (en as Record<string, string>)[key] ?? key;
 
-beforeAll(() => {
-  vi.stubGlobal('matchMedia', (query: string) => ({
-    matches: false, media: query, addEventListener() {}, removeEventListener() {}, addListener() {}, removeListener() {},
-  }));
-  globalThis.ResizeObserver ??= class { observe() {} unobserve() {} disconnect() {} } as unknown as typeof ResizeObserver;
-});
 afterEach(() => {
   cleanup();
   notifications.clean();
