@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DeviceApi } from './device-api';
 import { FakeDevice, reply } from './fake-device.testkit';
-import { HidHandle } from './hid-handle';
+import { HidHandle, readWaiters } from './hid-handle';
 import { tagHidDevice } from './hid-registry';
 
 function connect(device = new FakeDevice()) {
@@ -24,27 +24,8 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-describe('input reports and the bounded read', () => {
-  it('drops a report buffered in an earlier millisecond and keeps one from the same millisecond', async () => {
-    const { device, address } = connect();
-    const handle = new HidHandle(address);
-    await vi.advanceTimersByTimeAsync(0);
-    device.emit([1]);
-    const same = track(handle.readP());
-    await vi.advanceTimersByTimeAsync(0);
-    expect(same.value).toEqual([1]);
-
-    device.emit([2]);
-    await vi.advanceTimersByTimeAsync(1);
-    const later = track(handle.readP());
-    await vi.advanceTimersByTimeAsync(10);
-    expect(later.done).toBe(false);
-    device.emit([3]);
-    await vi.advanceTimersByTimeAsync(0);
-    expect(later.value).toEqual([3]);
-  });
-
-  it('ends a read with [] at 500 ms; a report at 600 ms goes to the expired waiter, not the next read', async () => {
+describe('the bounded read', () => {
+  it('ends with [] at 500 ms and withdraws its waiter, so a late report reaches no later read', async () => {
     const { device, address } = connect();
     const handle = new HidHandle(address);
     const first = track(handle.readP());
@@ -52,12 +33,85 @@ describe('input reports and the bounded read', () => {
     expect(first.done).toBe(false);
     await vi.advanceTimersByTimeAsync(1);
     expect(first.value).toEqual([]);
+    expect(readWaiters.get(address)).toEqual([]);
     await vi.advanceTimersByTimeAsync(100);
     device.emit([9]);
-    await vi.advanceTimersByTimeAsync(0);
     const second = track(handle.readP());
+    await vi.advanceTimersByTimeAsync(10);
+    device.emit([10]);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(second.value).toEqual([10]);
+    expect(readWaiters.get(address)).toEqual([]);
+  });
+});
+
+describe('which input report answers a command', () => {
+  const getConfig = [0, 0x55, 0x0e];
+  const echo = (p: number[]) => reply(p[1], { 8: 0x42 });
+  /** Marker, command and the byte that tells one reply from another; [] stays []. */
+  const head = (r: number[]) => (r.length ? [r[0], r[1], r[8]] : []);
+
+  it.each<{ name: string; prepare: (d: FakeDevice) => void; during?: (d: FakeDevice) => void; want: number[]; at: number }>([
+    {
+      name: 'its reply, arriving before the write settles',
+      prepare: (d) => Object.assign(d, { replyDelayMs: 1, settleDelayMs: 6, responder: echo }),
+      want: [0xaa, 0x0e, 0x42],
+      at: 6,
+    },
+    {
+      name: 'its reply, after a status report that came first',
+      prepare: (d) => Object.assign(d, { replyDelayMs: 5, responder: echo }),
+      during: (d) => d.emit(reply(0xfa)),
+      want: [0xaa, 0x0e, 0x42],
+      at: 5,
+    },
+    {
+      name: "its reply, after another command's reply",
+      prepare: (d) => Object.assign(d, { replyDelayMs: 5, responder: echo }),
+      during: (d) => d.emit(reply(0x08, { 8: 0x99 })),
+      want: [0xaa, 0x0e, 0x42],
+      at: 5,
+    },
+    {
+      name: 'nothing, when the only reply arrived before the write was issued',
+      prepare: (d) => d.emit(reply(0x0e, { 8: 0x99 })),
+      want: [],
+      at: 500,
+    },
+  ])('takes $name', async ({ prepare, during, want, at }) => {
+    const { device, api } = connect();
+    await vi.advanceTimersByTimeAsync(0);
+    prepare(device);
+    const result = track(api.sendDeviceData(getConfig));
+    await vi.advanceTimersByTimeAsync(1);
+    during?.(device);
+    await vi.advanceTimersByTimeAsync(at - 2);
+    expect(result.done).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(head(result.value!)).toEqual(want);
+  });
+
+  it('gives each of three queued commands its own reply when every reply beats its write', async () => {
+    const { device, address, api } = connect();
+    Object.assign(device, { replyDelayMs: 0, settleDelayMs: 3, responder: echo });
+    const replies = [0x08, 0x0e, 0x30].map((c) => track(api.sendDeviceData([0, 0x55, c])));
+    await vi.advanceTimersByTimeAsync(10);
+    expect(replies.map((r) => r.value?.slice(0, 2))).toEqual([[0xaa, 0x08], [0xaa, 0x0e], [0xaa, 0x30]]);
+    expect(device.sent.map((s) => s.data[1])).toEqual([0x08, 0x0e, 0x30]);
+    expect(readWaiters.get(address)).toEqual([]);
+  });
+
+  it('leaves a reply that came after its read timed out to nobody: the next command takes its own', async () => {
+    const { device, api } = connect();
+    const first = track(api.sendDeviceData(getConfig));
     await vi.advanceTimersByTimeAsync(500);
-    expect(second.value).toEqual([]);
+    expect(first.value).toEqual([]);
+    await vi.advanceTimersByTimeAsync(100);
+    device.emit(reply(0x0e, { 8: 0x99 }));
+    device.responder = echo;
+    const second = track(api.sendDeviceData(getConfig));
+    await vi.advanceTimersByTimeAsync(5);
+    expect(second.value?.[8]).toBe(0x42);
   });
 });
 
@@ -96,22 +150,6 @@ describe('command channel', () => {
     expect(device.sent).toHaveLength(1);
     await vi.advanceTimersByTimeAsync(10);
     expect([a.value?.[1], b.value?.[1]]).toEqual([0x01, 0x02]);
-  });
-
-  it('gives an interleaved status report to the waiting command and drops the late real reply', async () => {
-    const { device, api } = connect();
-    device.replyDelayMs = 5;
-    device.responder = (p) => reply(p[1]);
-    const first = track(api.sendDeviceData([0, 0x55, 0x0e]));
-    await vi.advanceTimersByTimeAsync(1);
-    device.emit(reply(0xfa));
-    await vi.advanceTimersByTimeAsync(0);
-    expect(first.value?.slice(0, 2)).toEqual([0xaa, 0xfa]);
-    device.responder = () => undefined;
-    await vi.advanceTimersByTimeAsync(10);
-    const second = track(api.sendDeviceData([0, 0x55, 0x08]));
-    await vi.advanceTimersByTimeAsync(500);
-    expect(second.value).toEqual([]);
   });
 
   it.each([

@@ -1,9 +1,11 @@
 // The command channel of one device address: a first-in, first-out queue shared
 // by every DeviceApi of the address, one command in flight, each answered by the
-// next input report or by an empty reply after the read's bound.
+// first reply that echoes its command (AA and the command byte) and arrived after
+// its write was issued, or by an empty reply after the read's bound.
 import { toUnsignedByte } from './bytes';
 import { commandLogger } from './command-logger';
-import { createHidHandle, type HidHandle } from './hid-handle';
+import { isReplyTo } from './frames';
+import { anyReport, createHidHandle, type HidHandle, type ReplyFilter } from './hid-handle';
 
 export type QueuedOperation = () => Promise<unknown>;
 export type QueueArgs = ['get', ArrayLike<unknown>] | ['send_report', ArrayLike<unknown>] | QueuedOperation;
@@ -37,6 +39,11 @@ function padTo(bytes: ArrayLike<unknown>, length: number): number[] {
   const out = new Array<number>(Math.max(length, bytes.length)).fill(0);
   for (let i = 0; i < bytes.length; i++) out[i] = toUnsignedByte(bytes[i]);
   return out;
+}
+
+/** The reply filter of one command: AA and the command byte. */
+export function repliesTo(command: number): ReplyFilter {
+  return (payload) => isReplyTo(payload, command);
 }
 
 export class DeviceApi {
@@ -138,19 +145,25 @@ export class DeviceApi {
     }
   }
 
-  /** Writes one command padded to 64 elements and reads its reply. A failed write is logged; the read follows all the same. */
+  /**
+   * Writes one command padded to 64 elements and reads its reply: the first input report that
+   * echoes the command and arrived after the write was issued, also before the write settled.
+   * A failed write is logged; the read follows all the same.
+   */
   async webhid_write_command(bytes: ArrayLike<unknown> = []): Promise<number[]> {
     const frame = padTo(bytes, FRAME_ELEMENTS);
+    const hid = this.getHID();
     const start = Date.now();
     const t0 = performance.now();
     let error: string | undefined;
+    hid.beginExchange();
     try {
-      await this.getHID().hid_write(frame);
+      await hid.hid_write(frame);
     } catch (e) {
       error = String(e);
       console.error('hid_write failed', this.address, e);
     }
-    const reply = Array.from(await this.webhid_read_command());
+    const reply = Array.from(await this.webhid_read_command(frame[2]));
     commandLogger.record({
       address: this.address,
       request: Array.from(frame),
@@ -168,9 +181,9 @@ export class DeviceApi {
     return 'success';
   }
 
-  /** The next input report, or [] after the read's bound. */
-  webhid_read_command(): Promise<number[]> {
-    return this.getHID().readP();
+  /** The reply to command (AA and the command byte), or the next input report of any kind when no command is named; [] after the read's bound. */
+  webhid_read_command(command?: number): Promise<number[]> {
+    return this.getHID().readP(command === undefined ? anyReport : repliesTo(command));
   }
 
   /** Sends a report padded to the size its report id (bytes[0]) calls for. */

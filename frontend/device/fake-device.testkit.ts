@@ -13,6 +13,11 @@ export class FakeDevice implements HidLikeDevice {
   readonly sent: { reportId: number; data: number[] }[] = [];
   responder: Responder = () => undefined;
   replyDelayMs = 2;
+  /**
+   * When set, sendReport settles this many ms after the send, so a reply due sooner arrives
+   * before the write's promise settles (as our own WebHID layer may deliver it).
+   */
+  settleDelayMs: number | undefined = undefined;
   failOpen = false;
   failSend = false;
   private listeners: HidInputReportHandler[] = [];
@@ -40,6 +45,7 @@ export class FakeDevice implements HidLikeDevice {
     this.sent.push({ reportId, data: bytes });
     const reply = this.responder(bytes);
     if (reply) setTimeout(() => this.emit(reply), this.replyDelayMs);
+    if (this.settleDelayMs !== undefined) await new Promise((r) => setTimeout(r, this.settleDelayMs));
   }
 
   addEventListener(_type: 'inputreport', listener: HidInputReportHandler): void {

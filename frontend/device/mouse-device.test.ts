@@ -94,10 +94,10 @@ describe('reports answered through one-shot listeners', () => {
 });
 
 describe('reads and writes', () => {
-  it('reads keys and configuration; a foreign or missing reply gives nothing', async () => {
+  it('reads keys and configuration; a foreign report (skipped until the bound) or no reply gives nothing', async () => {
     const { mouse } = scripted({ 0x08: [reply(0x08, { 8: 0x20, 9: 1 }), reply(0xfa)], 0x0e: [reply(0x0e, { 10: 4, 11: 6, 12: 2, 13: 0x20, 14: 3 })] });
     expect((await run(mouse.getMouseKeys(), 10))?.[0]).toMatchObject({ type: 0x20, code1: 1 });
-    expect(await run(mouse.getMouseKeys(), 10)).toBeUndefined();
+    expect(await run(mouse.getMouseKeys(), 500)).toBeUndefined();
     expect(await run(mouse.getMouseConfigInfo(), 10)).toMatchObject({ report_rate: 3, dpi_index: 1, dpi_count: 6, dpi_flag: 6, dpi1_value: 800 });
     expect(await run(mouse.getMouseConfigInfo())).toBeUndefined();
   });

@@ -101,13 +101,38 @@ describe('the protocol against the virtual mouse', () => {
     expect(await run(mouse.getDeviceOnline())).toBe(1);
   });
 
-  it('treats a reply taken by an interleaved status report as unanswered', async () => {
+  it('skips an interleaved status report and takes the reply after it; the dispatcher still sees the report', async () => {
     const mouse = await connect({ mice: [{ faults: [{ kind: 'interleave', command: 0x0e, times: 1 }] }] });
     const statuses: unknown[] = [];
     mouse.onListeners.push({ name: 'statu', fb: (r) => statuses.push(r) });
-    expect(await run(mouse.getMouseConfigInfo())).toBeUndefined();
+    const config = mouse.getMouseConfigInfo();
+    await vi.advanceTimersByTimeAsync(10);
+    expect(await config).toMatchObject({ dpi1_value: 800 });
     expect(statuses).toEqual([{ dpi: 1, reportRate: 3 }]);
-    expect(await run(mouse.getMouseConfigInfo())).toBeDefined();
+  });
+
+  it('runs the whole protocol without a lost reply when every reply beats its write', async () => {
+    const mouse = await connect({ mice: [{ preset: 'receiver', replyDelayMs: 0, faults: [{ kind: 'early', settleMs: 2 }] }] });
+    const start = Date.now();
+    const results = await run(
+      Promise.all([
+        mouse.getDeviceId(),
+        mouse.getVersionInfo(),
+        mouse.getBatteryInfo(),
+        mouse.getMouseKeys(),
+        mouse.getMouseConfigInfo(),
+        mouse.getDeviceOnline(),
+        mouse.setMacro([{ name: 'a', type: 0, actions: [{ id: 1, type: 1, webCode: 'KeyA', action: 'keydown' }] }]),
+      ]).then((r) => [r, Date.now() - start] as const),
+    );
+    const [[id, version, battery, keys, config, online], elapsed] = results;
+    expect([id, version, battery, keys?.length, config?.dpi1_value, online]).toEqual([
+      '20251124094022', { version: '1.0.7' }, { battery_value: 80, charge_flag: 0 }, 6, 800, 2,
+    ]);
+    expect(room.mouse().state.macros.commits).toBe(1);
+    // 11 commands of a few ms each; a single lost reply would cost 500 ms.
+    expect(elapsed).toBeLessThan(500);
+    expect(room.mouse().problems).toEqual([]);
   });
 });
 

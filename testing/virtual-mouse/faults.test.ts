@@ -39,6 +39,20 @@ describe('fault knobs', () => {
     expect(h.reports.map(head)).toEqual([[0xaa, 0xfa], [0xaa, 0x52]]);
   });
 
+  it('early: the reply comes before sendReport settles, settleMs after the reply', async () => {
+    const h = await openHarness({ mice: [{ replyDelayMs: 1, faults: [{ kind: 'early', settleMs: 4, times: 1 }] }] });
+    let settled = false;
+    const send = h.device.sendReport(0, Uint8Array.from(identity)).then(() => (settled = true));
+    await vi.advanceTimersByTimeAsync(1);
+    expect([h.reports.map(head), settled]).toEqual([[[0xaa, 0x52]], false]);
+    await vi.advanceTimersByTimeAsync(3);
+    expect(settled).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    await send;
+    expect(settled).toBe(true);
+    expect(h.room.mouse().faults.list).toEqual([]);
+  });
+
   it('a silent mouse does not apply what it is sent', async () => {
     const h = await openHarness({ mice: [{ faults: [{ kind: 'silent', times: 1 }] }] });
     await h.ask(frame(0x21, [1, 0, 3], { 10: [9] }));

@@ -24,6 +24,15 @@ export type Fault = FaultBase &
         gapMs?: number;
       }
     | { /** sendReport rejects; the frame is logged as rejected */ kind: 'rejectSends'; message?: string }
+    | {
+        /**
+         * the replies arrive before sendReport's promise settles, which it does `settleMs`
+         * (default 5) after the last of them (as a WebHID layer that answers through another
+         * message than the write's own may deliver them)
+         */
+        kind: 'early';
+        settleMs?: number;
+      }
     | { /** the identity reply AA 52 comes with byte 8 = 0 and no identity */ kind: 'identityFails' }
     | {
         /** the next online requests are answered from this list in turn: a number for byte 8, null for no reply */
@@ -65,6 +74,13 @@ export class FaultSet {
     const reject = this.take('rejectSends', at);
     if (reject) return { reject: reject.message ?? 'Failed to write the report.', drop: true };
     return { drop: this.take('silent', at) !== undefined };
+  }
+
+  /** How long after the send its promise settles: undefined for at once, else past every reply. */
+  settleAfter(at: Target, planned: PlannedReport[]): number | undefined {
+    const early = this.take('early', at);
+    if (!early) return undefined;
+    return Math.max(0, ...planned.map((p) => p.delayMs)) + (early.settleMs ?? 5);
   }
 
   /** After the firmware: the reports to send back and when. */

@@ -277,14 +277,19 @@ export class VirtualMouse implements DeviceOwner {
     if (!route && this.snapshot.answers) {
       this.problems.push({ time: entry.time, endpoint, message: `output report id ${reportId} has no collection on this device` });
     }
+    let settleMs: number | undefined;
     if (route && !sent.drop) {
       const result = route.receive(reportId, payload);
       result.problems.forEach((message) => this.problems.push({ time: entry.time, endpoint, command, message }));
-      for (const planned of this.faults.shape(at, result.replies, this.replyDelayMs)) {
+      const plan = this.faults.shape(at, result.replies, this.replyDelayMs);
+      for (const planned of plan) {
         this.later(planned.delayMs, () => device.deliver(reportId, planned.bytes));
       }
+      settleMs = this.faults.settleAfter(at, plan);
     }
     this.changed();
+    // A plain timer, not one of the reply timers: an unplug or clean-up must not leave the send unsettled.
+    if (settleMs !== undefined) return new Promise((resolve) => setTimeout(resolve, settleMs));
     return Promise.resolve();
   }
 
