@@ -8,7 +8,14 @@ import { isReplyTo } from './frames';
 import { anyReport, createHidHandle, type HidHandle, type ReplyFilter } from './hid-handle';
 
 export type QueuedOperation = () => Promise<unknown>;
-export type QueueArgs = ['get', ArrayLike<unknown>] | ['send_report', ArrayLike<unknown>] | QueuedOperation;
+/** Called when a queued command's write is issued (its turn has come). */
+export type WriteHook = () => void;
+export type QueueArgs = ['get', ArrayLike<unknown>, WriteHook?] | ['send_report', ArrayLike<unknown>] | QueuedOperation;
+
+export interface SendOptions {
+  /** called when the command's write is issued, after every earlier command of the address has ended */
+  onWrite?: WriteHook;
+}
 
 export interface QueueEntry {
   res: (value: unknown) => void;
@@ -83,8 +90,8 @@ export class DeviceApi {
   }
 
   /** Queues a command (report id first) and resolves with the reply's payload, or [] when none came in time. */
-  sendDeviceData(bytes: ArrayLike<unknown> = []): Promise<number[]> {
-    return this.enqueue(['get', bytes]) as Promise<number[]>;
+  sendDeviceData(bytes: ArrayLike<unknown> = [], options: SendOptions = {}): Promise<number[]> {
+    return this.enqueue(['get', bytes, options.onWrite]) as Promise<number[]>;
   }
 
   /** The same as sendDeviceData. */
@@ -138,7 +145,7 @@ export class DeviceApi {
       } else if (args[0] === 'send_report') {
         entry.res(await this.webhid_send_report(args[1]));
       } else {
-        entry.res(await this.webhid_write_command(args[1]));
+        entry.res(await this.webhid_write_command(args[1], args[2]));
       }
     } catch (error) {
       entry.rej(error);
@@ -150,13 +157,14 @@ export class DeviceApi {
    * echoes the command and arrived after the write was issued, also before the write settled.
    * A failed write is logged; the read follows all the same.
    */
-  async webhid_write_command(bytes: ArrayLike<unknown> = []): Promise<number[]> {
+  async webhid_write_command(bytes: ArrayLike<unknown> = [], onWrite?: WriteHook): Promise<number[]> {
     const frame = padTo(bytes, FRAME_ELEMENTS);
     const hid = this.getHID();
     const start = Date.now();
     const t0 = performance.now();
     let error: string | undefined;
     hid.beginExchange();
+    onWrite?.();
     try {
       await hid.hid_write(frame);
     } catch (e) {

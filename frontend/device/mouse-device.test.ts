@@ -27,6 +27,13 @@ beforeEach(() => {
 });
 afterEach(() => vi.useRealTimers());
 
+/** Follows a promise's state without awaiting it. */
+function track<T>(p: Promise<T>) {
+  const t: { done: boolean; value?: T } = { done: false };
+  void p.then((value) => Object.assign(t, { done: true, value }));
+  return t;
+}
+
 async function run<T>(p: Promise<T>, ms = 5000): Promise<T> {
   await vi.advanceTimersByTimeAsync(ms);
   return p;
@@ -66,15 +73,20 @@ describe('reports answered through one-shot listeners', () => {
     expect(mouse.onListeners.map((l) => l.name)).toEqual(['version']);
   });
 
-  it('gives up after 1000 ms: the version as missing, the battery as zero, the one-shot gone', async () => {
-    const { mouse } = scripted();
-    const v = mouse.getVersionInfo();
-    const b = mouse.getBatteryInfo();
+  it('gives up 1000 ms after its own write: the version as missing, the battery (written 500 ms later) as zero', async () => {
+    const { device, mouse } = scripted();
+    const v = track(mouse.getVersionInfo());
+    const b = track(mouse.getBatteryInfo());
     await vi.advanceTimersByTimeAsync(999);
-    expect(mouse.onListeners).toHaveLength(2);
+    expect([v.done, b.done, mouse.onListeners.length]).toEqual([false, false, 2]);
+    // The version's read ended empty at 500 ms; only then did the battery request go out.
+    expect(device.sent.map((s) => s.data[1])).toEqual([0x03, 0x30]);
     await vi.advanceTimersByTimeAsync(1);
-    expect(await v).toBeUndefined();
-    expect(await b).toEqual({ battery_value: 0, charge_flag: 0 });
+    expect([v.done, v.value, b.done]).toEqual([true, undefined, false]);
+    await vi.advanceTimersByTimeAsync(499);
+    expect(b.done).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(b.value).toEqual({ battery_value: 0, charge_flag: 0 });
     expect(mouse.onListeners).toEqual([]);
   });
 

@@ -32,7 +32,7 @@ import type {
   VersionInfo,
 } from './types';
 
-/** How long the version, dongle-version and battery requests wait for their report. */
+/** How long the version, dongle-version and battery requests wait for their report, from their write. */
 export const ONE_SHOT_TIMEOUT_MS = 1000;
 const IDENTITY_TRIES = 3;
 const ONLINE_REQUESTS = 3;
@@ -90,8 +90,10 @@ export class MouseDevice {
 
   /**
    * Sends a request whose answer arrives as a report, through a one-shot
-   * listener. Only this call's own listener is removed, on arrival or timeout,
-   * so a persistent listener of the same name survives.
+   * listener. The bound runs from the request's write, not from its place in
+   * the queue, so a busy channel does not use it up before the request is out.
+   * Only this call's own listener is removed, on arrival or timeout, so a
+   * persistent listener of the same name survives.
    */
   private requestReport<N extends ReportListenerName, F>(
     name: N,
@@ -100,6 +102,7 @@ export class MouseDevice {
   ): Promise<ReportRecordMap[N] | F> {
     return new Promise((resolve, reject) => {
       let done = false;
+      let timer: ReturnType<typeof setTimeout> | undefined;
       const finish = () => {
         done = true;
         clearTimeout(timer);
@@ -113,13 +116,16 @@ export class MouseDevice {
           resolve(record);
         },
       } as NamedReportListener<N> as unknown as ReportListener;
-      const timer = setTimeout(() => {
+      const startBound = () => {
         if (done) return;
-        finish();
-        resolve(fallback);
-      }, ONE_SHOT_TIMEOUT_MS);
+        timer = setTimeout(() => {
+          if (done) return;
+          finish();
+          resolve(fallback);
+        }, ONE_SHOT_TIMEOUT_MS);
+      };
       this.onListeners.push(listener);
-      this.api.sendDeviceData(buildRequest(header)).catch((error: unknown) => {
+      this.api.sendDeviceData(buildRequest(header), { onWrite: startBound }).catch((error: unknown) => {
         if (done) return;
         finish();
         reject(error);
