@@ -4,6 +4,13 @@ import { FakeUpdateDevice, hidOf, settle as settleOn } from './fake-update-devic
 
 const settle = <T>(p: Promise<T>) => settleOn(p, (ms) => vi.advanceTimersByTimeAsync(ms));
 
+/** Follows a promise's state without awaiting it. */
+function track<T>(p: Promise<T>) {
+  const t: { done: boolean; value?: T } = { done: false };
+  void p.then((value) => Object.assign(t, { done: true, value }));
+  return t;
+}
+
 beforeEach(() => {
   vi.useFakeTimers();
   vi.spyOn(console, 'log').mockImplementation(() => {});
@@ -80,17 +87,28 @@ describe('DeviceComm.sendAndReceive', () => {
     expect(device.sent[0].bytes).toEqual(frame);
   });
 
-  it('waits up to the time-out in 10 ms steps, then answers null', async () => {
+  it('answers as soon as the reply is in, and null once the time-out has passed without one', async () => {
     const { device, comm } = await connected(() => null);
-    const run = comm.sendAndReceive(request(0, 1), 100);
-    await vi.advanceTimersByTimeAsync(105);
+    const run = track(comm.sendAndReceive(request(0, 1), 100));
+    await vi.advanceTimersByTimeAsync(99);
     setTimeout(() => device.input(0, [9]), 0);
-    await vi.advanceTimersByTimeAsync(10);
-    expect(Array.from((await run)!.slice(0, 2))).toEqual([0, 9]);
-    const late = comm.sendAndReceive(request(0, 1), 100);
-    await vi.advanceTimersByTimeAsync(120);
-    expect(await late).toBeNull();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(Array.from(run.value!.slice(0, 2))).toEqual([0, 9]);
+    const late = track(comm.sendAndReceive(request(0, 1), 100));
+    await vi.advanceTimersByTimeAsync(99);
+    expect(late.done).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect([late.done, late.value]).toEqual([true, null]);
     expect(console.warn).toHaveBeenCalledWith('接收数据超时');
+    expect(device.listenerCount).toBe(0);
+  });
+
+  it('takes a reply that arrives before the send settles', async () => {
+    const { device, comm } = await connected(() => [7]);
+    Object.assign(device, { replyDelayMs: 1, settleDelayMs: 5 });
+    const run = track(comm.sendAndReceive(request(0, 1), 100));
+    await vi.advanceTimersByTimeAsync(5);
+    expect(run.value?.[1]).toBe(7);
   });
 
   it('keeps the first of several reports', async () => {
@@ -100,6 +118,20 @@ describe('DeviceComm.sendAndReceive', () => {
     device.input(0, [2]);
     await vi.advanceTimersByTimeAsync(10);
     expect((await run)![1]).toBe(1);
+  });
+
+  it('skips the reports the caller does not accept and takes the first it does, within the same wait', async () => {
+    const { device, comm } = await connected(() => null);
+    const accept = (reply: Uint8Array) => reply[1] === 0x05;
+    const run = track(comm.sendAndReceive(request(0, 0x05), 100, 63, accept));
+    await vi.advanceTimersByTimeAsync(1);
+    device.input(0, [0xaa, 0x30, 80]);
+    device.input(0, new Array(70).fill(0xee));
+    await vi.advanceTimersByTimeAsync(50);
+    expect(run.done).toBe(false);
+    device.input(0, [0x05, 1]);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(Array.from(run.value!.slice(0, 3))).toEqual([0, 0x05, 1]);
   });
 
   it('answers null for a report longer than 64 bytes', async () => {

@@ -1,7 +1,8 @@
 // The update channel: a request-and-reply link of its own over WebHID. It looks only among the
 // devices the page is already permitted to use (it never opens the chooser), keeps one device
-// open, and for each request sends one output report and takes the first input report that
-// arrives after it, of any report id, as the reply.
+// open, and for each request sends one output report and takes as the reply the first input
+// report that arrives from the send on (of any report id) and that the caller accepts; reports
+// it does not accept are skipped within the same wait. The wait ends as soon as the reply is in.
 import type { UpdateHid, UpdateHidDevice, UpdateInputReportEvent } from './types';
 
 /** Request and reply buffers: byte 0 the report id, bytes 1..64 the frame. */
@@ -10,8 +11,9 @@ export const BUFFER_SIZE = 65;
 export const DEFAULT_FRAME_LENGTH = 63;
 /** Largest frame an output report can carry. */
 export const MAX_FRAME_LENGTH = 64;
-/** The reply poll step. */
-export const POLL_MS = 10;
+/** Which reply buffers (byte 0 the request's report id, then the report's data) answer a request. */
+export type ReplyFilter = (reply: Uint8Array) => boolean;
+const anyReply: ReplyFilter = () => true;
 
 export interface FindOptions {
   ignoreProductName?: boolean;
@@ -84,38 +86,59 @@ export class DeviceComm {
   }
 
   /**
-   * Sends frame bytes 1..frameLength of `request` with the report id of byte 0 and answers the
-   * first input report that arrives within about `timeoutMs` (10 ms first, then 10 ms steps), as
-   * a 65-byte buffer whose byte 0 is the request's report id. Null without a device, without a
-   * reply, or on any error. After an earlier success a failed send is tried once more.
+   * Sends frame bytes 1..frameLength of `request` with the report id of byte 0 and answers, as a
+   * 65-byte buffer whose byte 0 is the request's report id, the first input report that arrives
+   * from the send on and that `accept` takes (any report when absent); the others are skipped.
+   * The wait ends with that report, or `timeoutMs` after the send with null. Null too without a
+   * device or on any error. After an earlier success a failed send is tried once more.
    */
-  async sendAndReceive(request: ArrayLike<number>, timeoutMs = 100, frameLength = DEFAULT_FRAME_LENGTH): Promise<Uint8Array | null> {
+  async sendAndReceive(
+    request: ArrayLike<number>,
+    timeoutMs = 100,
+    frameLength = DEFAULT_FRAME_LENGTH,
+    accept: ReplyFilter = anyReply,
+  ): Promise<Uint8Array | null> {
     const device = this.device;
     if (!device || !this.isConnected) {
       console.error('设备未连接');
       return null;
     }
-    let reply: DataView | null = null;
+    const buffer = new Uint8Array(BUFFER_SIZE);
+    buffer.set(Array.from(request).slice(0, BUFFER_SIZE));
+    // Settles with the accepted reply, or fails on an unusable one; the listener is there before
+    // the send, so a reply that comes before the send's promise settles is not missed.
+    let answered = false;
+    let answer!: (reply: Uint8Array) => void;
+    let refuse!: (error: unknown) => void;
+    const replied = new Promise<Uint8Array>((resolve, reject) => {
+      answer = resolve;
+      refuse = reject;
+    });
+    // It may fail during the send, before the race below takes it up.
+    replied.catch(() => {});
     const listener = (event: UpdateInputReportEvent) => {
-      if (reply === null) reply = event.data;
+      if (answered) return;
+      const reply = rawBuffer(buffer[0], event.data);
+      if (!accept(reply)) return;
+      answered = true;
+      if (event.data.byteLength > MAX_FRAME_LENGTH) refuse(new RangeError(`input report of ${event.data.byteLength} bytes`));
+      else answer(reply);
     };
+    let timer: ReturnType<typeof setTimeout> | undefined;
     try {
-      const buffer = new Uint8Array(BUFFER_SIZE);
-      buffer.set(Array.from(request).slice(0, BUFFER_SIZE));
       const length = Math.min(MAX_FRAME_LENGTH, Math.max(1, frameLength));
       device.addEventListener('inputreport', listener);
       await this.send(device, buffer, length);
-      await sleep(POLL_MS);
-      if (reply === null) {
-        const since = Date.now();
-        while (reply === null && Date.now() - since < timeoutMs) await sleep(POLL_MS);
-        if (reply === null) console.warn('接收数据超时');
-      }
-      return reply === null ? null : replyBuffer(buffer[0], reply);
+      const timedOut = new Promise<null>((resolve) => (timer = setTimeout(() => resolve(null), timeoutMs)));
+      const reply = await Promise.race([replied, timedOut]);
+      if (reply === null) console.warn('接收数据超时');
+      return reply;
     } catch (error) {
       console.error('Send/Receive error:', error);
       return null;
     } finally {
+      answered = true;
+      clearTimeout(timer);
       device.removeEventListener('inputreport', listener);
     }
   }
@@ -147,9 +170,9 @@ export class DeviceComm {
   }
 }
 
-function replyBuffer(reportId: number, data: DataView): Uint8Array {
-  if (data.byteLength > MAX_FRAME_LENGTH) throw new RangeError(`input report of ${data.byteLength} bytes`);
-  const out = new Uint8Array(BUFFER_SIZE);
+/** Byte 0 the request's report id, then the report's data; at least BUFFER_SIZE bytes, zero-filled. */
+function rawBuffer(reportId: number, data: DataView): Uint8Array {
+  const out = new Uint8Array(Math.max(BUFFER_SIZE, 1 + data.byteLength));
   out[0] = reportId;
   out.set(new Uint8Array(data.buffer, data.byteOffset, data.byteLength), 1);
   return out;

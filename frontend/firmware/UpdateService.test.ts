@@ -18,6 +18,13 @@ afterEach(() => vi.useRealTimers());
 
 const settle = <T>(p: Promise<T>) => settleOn(p, (ms) => vi.advanceTimersByTimeAsync(ms));
 
+/** Follows a promise's state without awaiting it. */
+function track<T>(p: Promise<T>) {
+  const t: { done: boolean; value?: T } = { done: false };
+  void p.then((value) => Object.assign(t, { done: true, value }));
+  return t;
+}
+
 function setup(collection = UPDATE_11, respond = echoResponder(BASE)) {
   const device = new FakeUpdateDevice(WIRED.vendorId, WIRED.productId, [{ usagePage: 0xff01, usage: 0x10 }, collection], respond);
   const comm = new DeviceComm(hidOf(device));
@@ -152,6 +159,43 @@ describe('UpdateService failures', () => {
     expect(console.log).toHaveBeenCalledWith(`[ERROR] ${line}`);
   });
 
+  /** Each reply preceded by a report that is not it: a battery report, and the echo of another command. */
+  const strayFirst = (stray: (s: SentReport) => number[]) => (device: FakeUpdateDevice) => {
+    const input = device.input.bind(device);
+    const respond = device.respond;
+    device.respond = (sent, i) => {
+      setTimeout(() => input(sent.reportId, stray(sent)), 1);
+      return respond(sent, i);
+    };
+  };
+  it.each([
+    ['a battery report', strayFirst(() => [0xaa, 0x30, 80, 0])],
+    ['the echo of another command', strayFirst((s) => echoResponder(0)({ ...s, bytes: [s.bytes[0] === 0x05 ? 0x03 : 0x05] }, 0)!)],
+  ])('skips %s before each reply and completes the update', async (_name, disturb) => {
+    const { device, update, progress } = setup();
+    disturb(device);
+    expect(await update(image(300))).toBe(true);
+    expect(commands(device.sent)).toEqual([0x01, 0x02, 0x03, 0x05, 0x05, 0x05, 0x05, 0x05, 0x05, 0x09]);
+    expect(progress.at(-1)).toBe(100);
+  });
+
+  it('fails a step whose wait brings only stray reports, at the end of the wait', async () => {
+    const { device, service } = setup(UPDATE_11, silentAt(0x03));
+    strayFirst(() => [0xaa, 0x30, 80, 0])(device);
+    const run = track(service.startUpdate(WIRED.vendorId, WIRED.productId, '', image(100)));
+    await vi.waitFor(async () => {
+      await vi.advanceTimersByTimeAsync(1);
+      expect(commands(device.sent)).toEqual([0x01, 0x02, 0x03]);
+    });
+    const erased = Date.now();
+    await vi.advanceTimersByTimeAsync(98);
+    expect(run.done).toBe(false);
+    await vi.advanceTimersByTimeAsync(3);
+    expect([run.done, run.value]).toEqual([true, false]);
+    expect(Date.now() - erased).toBeGreaterThanOrEqual(100);
+    expect(console.log).toHaveBeenCalledWith('[ERROR] 擦除失败');
+  });
+
   it('succeeds when the finishing frame gets no reply', async () => {
     const { device, update } = setup(UPDATE_11, silentAt(0x09));
     expect(await update(image(100))).toBe(true);
@@ -175,9 +219,13 @@ describe('UpdateService failures', () => {
 
   it('stops before its next exchange when cancelled', async () => {
     const { device, service } = setup();
+    // Cancelled while the version request is out; its reply still comes.
+    const respond = device.respond;
+    device.respond = (sent, i) => {
+      if (sent.bytes[0] === 0x02) service.cancel();
+      return respond(sent, i);
+    };
     const run = service.startUpdate(WIRED.vendorId, WIRED.productId, '', image(8192));
-    await vi.advanceTimersByTimeAsync(15); // base address done, version in flight
-    service.cancel();
     expect(await settle(run)).toBe(false);
     expect(commands(device.sent)).toEqual([0x01, 0x02]);
     expect(service.cancelled).toBe(false);

@@ -1,7 +1,8 @@
 // The update protocol over the update channel: find the update interface, check the image,
 // read the flash base address and the version, erase the sectors, write the image block by
-// block, and finish with the image length and checksum. Each step waits for its reply before
-// the next goes out; progress goes to the callback as a percentage. Never raises.
+// block, and finish with the image length and checksum. Each step waits for its reply (the
+// first report that echoes its command; other reports are skipped) before the next goes out;
+// progress goes to the callback as a percentage. Never raises.
 import { DeviceComm } from './DeviceComm';
 import { formatFileSize } from './formatFileSize';
 import { OtaCrc } from './OtaCrc';
@@ -210,9 +211,11 @@ export class UpdateService {
     return frame;
   }
 
+  /** One request and its reply: the first report within the wait that echoes the frame's command. */
   private exchange(frame: Uint8Array, timeoutMs: number, frameLength?: number): Promise<Uint8Array | null> {
     if (this.stopRequested) return Promise.resolve(null);
-    return this.deviceComm.sendAndReceive(frame, timeoutMs, frameLength);
+    const command = frame[1];
+    return this.deviceComm.sendAndReceive(frame, timeoutMs, frameLength, (reply) => this.echoes(reply, command));
   }
 
   private echoes(reply: Uint8Array | null, command: number): reply is Uint8Array {

@@ -49,6 +49,18 @@ describe('UpdateService with the virtual mouse', () => {
     expect(saved.finishes).toEqual([expect.objectContaining({ length, ok: true })]);
   });
 
+  it('completes an update while the mouse sends a battery report before each reply', async () => {
+    const room = createVirtualHid({
+      mice: [{ preset: 'wired', endpoints: [{ kind: UPDATE_KIND }], faults: [{ kind: 'interleave', endpoint: 'update', report: [0xaa, 0x30, 0, 0, 0, 0, 0, 0, 75] }] }],
+    });
+    const service = new UpdateService(new DeviceComm(() => room.hid as unknown as UpdateHid));
+    expect(await settle(service.startUpdate(0xa8a4, 0x2255, '', image(300)))).toBe(true);
+    const mouse = room.mouse();
+    expect(updateChannelState(mouse.save())!.finishes.at(-1)).toMatchObject({ length: 300, ok: true });
+    expect(mouse.problems).toEqual([]);
+    room.dispose();
+  });
+
   it('sends nothing to a mouse without the update channel', async () => {
     const room = createVirtualHid();
     const service = new UpdateService(new DeviceComm(() => room.hid as unknown as UpdateHid));

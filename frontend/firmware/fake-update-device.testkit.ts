@@ -25,6 +25,8 @@ export class FakeUpdateDevice implements UpdateHidDevice {
   /** sends that reject: their indices among all send attempts */
   rejectAt = new Set<number>();
   replyDelayMs = 3;
+  /** when set, sendReport settles this many ms after the send, so a sooner reply beats it */
+  settleDelayMs: number | undefined = undefined;
   attempts = 0;
   private listeners = new Set<UpdateInputReportListener>();
 
@@ -60,6 +62,7 @@ export class FakeUpdateDevice implements UpdateHidDevice {
     this.sent.push(sent);
     const reply = this.respond(sent, this.sent.length - 1);
     if (reply) setTimeout(() => this.input(reportId, reply), this.replyDelayMs);
+    if (this.settleDelayMs !== undefined) await new Promise((r) => setTimeout(r, this.settleDelayMs));
   }
 
   input(reportId: number, bytes: number[]) {
