@@ -79,10 +79,11 @@ describe('UpdateService frames', () => {
   it.each([
     [1, 1],
     [4095, 1],
-    [4096, 2],
-    [8192, 3],
+    [4096, 1],
+    [8192, 2],
     [8193, 3],
-  ])('an image of %d bytes erases %d sectors from the base address', async (length, sectors) => {
+    [409600, 100],
+  ])('an image of %d bytes erases exactly the %d sector(s) it covers from the base address', async (length, sectors) => {
     const { device, update } = setup();
     await update(image(length));
     const erases = device.sent.filter((s) => s.bytes[0] === 0x03).map((s) => s.bytes);
@@ -92,16 +93,33 @@ describe('UpdateService frames', () => {
     expect(erases.every((e) => e[1] === 0x06 && e[2] === 0x00)).toBe(true);
   });
 
+  it.each([
+    ['ends inside its last erased sector, padded', 100, 11, 54],
+    ['would be padded past its last erased sector', 4096, 11, 46],
+    ['would be padded past its last erased sector (report id 0)', 8192, 0, 52],
+    ['ends on a block boundary', 4104, 11, 54],
+  ])('the last block of an image that %s (%d bytes, report id %d) announces %d bytes; every other block a full one', async (_name, length, reportId, announced) => {
+    const { device, update } = setup(reportId === 0 ? UPDATE_0 : UPDATE_11);
+    expect(await update(image(length))).toBe(true);
+    const n = reportId === 0 ? 55 : 54;
+    const blocks = device.sent.filter((s) => s.bytes[0] === 0x05).map((s) => s.bytes);
+    const sizes = blocks.map((b) => [b[1] | (b[2] << 8), b[7] | (b[8] << 8)]);
+    expect(sizes).toEqual([...new Array(blocks.length - 1).fill([n + 9, n]), [announced + 9, announced]]);
+    const remaining = length - (blocks.length - 1) * n;
+    const last = blocks.at(-1)!;
+    expect(last.slice(9, 9 + remaining)).toEqual(Array.from(image(length).subarray(length - remaining)));
+    expect(last.slice(9 + remaining).every((b) => b === 0)).toBe(true);
+  });
+
   it('reports 0, 5, 6, 10, the erase steps, 15, the block steps, 95, 100', async () => {
     const { progress, update } = setup();
     await update(image(8192));
     const blocks = Math.ceil(8192 / 54);
     expect(progress.slice(0, 4)).toEqual([0, 5, 6, 10]);
     expect(progress.slice(4, 7)).toEqual([10 + 5 * (4096 / 8192), 10 + 5 * (8192 / 8192), 15]);
-    expect(progress[7]).toBe(15);
-    expect(progress.slice(8, 8 + blocks).at(-1)).toBe(95);
+    expect(progress.slice(7, 7 + blocks).at(-1)).toBe(95);
     expect(progress.slice(-3)).toEqual([95, 95, 100]);
-    expect(progress).toHaveLength(8 + blocks + 2);
+    expect(progress).toHaveLength(7 + blocks + 2);
   });
 
   it('keeps the base address with bit 31 set unsigned and logs it in upper-case hex', async () => {

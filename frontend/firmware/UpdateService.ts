@@ -131,9 +131,9 @@ export class UpdateService {
     return true;
   }
 
-  /** Erases floor(length / 4096) + 1 sectors from the base address. */
+  /** Erases the sectors the image covers, ceil(length / 4096), from the base address, and none past it. */
   async otaEraseSector(length: number): Promise<boolean> {
-    for (let k = 0; SECTOR_SIZE * k <= length; k++) {
+    for (let k = 0; k < sectorCount(length); k++) {
       this.eraseAddr = (this.otaBaseAddress + SECTOR_SIZE * k) >>> 0;
       const frame = this.frame(CMD_ERASE_SECTOR, [0x06, 0x00]);
       putWord(frame, 4, this.eraseAddr);
@@ -175,14 +175,22 @@ export class UpdateService {
     return true;
   }
 
-  /** The frame of write block i: command, size fields n + 9 and n, address, data (zero-padded). */
+  /**
+   * The frame of write block i: command, size fields size + 9 and size, address, data (zero-padded).
+   * Every block announces n bytes, the last one too, unless its padding would reach past the
+   * sectors erased for the image: the device would program it onto flash the image does not
+   * own, so that block announces only the image's remaining bytes.
+   */
   writeFrame(image: Uint8Array, i: number): Uint8Array {
     const n = this.uartOtaSendBuffLen;
+    const start = i * n;
+    const erasedEnd = sectorCount(image.length) * SECTOR_SIZE;
+    const size = start + n > erasedEnd ? Math.min(n, image.length - start) : n;
     const frame = this.frame(CMD_WRITE_BLOCK);
-    putHalf(frame, 2, n + this.UART_OTA_HEAD_MAX);
-    putWord(frame, 4, this.otaBaseAddress + i * n);
-    putHalf(frame, 8, n);
-    frame.set(image.subarray(i * n, i * n + n), 10);
+    putHalf(frame, 2, size + this.UART_OTA_HEAD_MAX);
+    putWord(frame, 4, this.otaBaseAddress + start);
+    putHalf(frame, 8, size);
+    frame.set(image.subarray(start, start + size), 10);
     return frame;
   }
 
@@ -226,6 +234,11 @@ export class UpdateService {
     const at = 4 + this.reportOffset;
     return (reply[at] | (reply[at + 1] << 8) | (reply[at + 2] << 16) | (reply[at + 3] << 24)) >>> 0;
   }
+}
+
+/** The 4 KiB sectors an image of this length covers. */
+export function sectorCount(length: number): number {
+  return Math.ceil(length / SECTOR_SIZE);
 }
 
 function putHalf(frame: Uint8Array, at: number, value: number): void {

@@ -34,6 +34,7 @@ describe('UpdateService with the virtual mouse', () => {
     ['report id 0 on its own interface', { reportId: 0 }, 5000],
     ['a base address with bit 31 set', { baseAddress: 0x8000_0000 }, 300],
     ['an image of exactly one sector', {}, 4096],
+    ['an image of exactly two sectors, report id 0', { reportId: 0 }, 8192],
   ])('%s: the flash holds exactly the image and the checksum verifies', async (_name, options, length) => {
     const img = image(length);
     const { ok, mouse, saved, flash } = await update(options, img);
@@ -41,11 +42,17 @@ describe('UpdateService with the virtual mouse', () => {
     expect(mouse.problems).toEqual([]);
     expect(saved.cutShort).toBe(0);
     expect(flash.subarray(0, length)).toEqual(img);
-    // the last block is zero-padded to its full size; the erased flash after it reads 0xFF
+    // Only the sectors the image covers are erased; the last block's zero padding stays inside
+    // them, the rest of them reads 0xFF, and the flash past them is untouched (0x00 here).
+    const base = options.baseAddress ?? 0x0001_0000;
+    const sectors = Math.ceil(length / 4096);
+    expect(saved.erases).toEqual(Array.from({ length: sectors }, (_, k) => base + 4096 * k));
     const n = options.reportId === 0 ? 55 : 54;
-    const blockEnd = Math.ceil(length / n) * n;
+    const erasedEnd = sectors * 4096;
+    const blockEnd = Math.min(Math.ceil(length / n) * n, erasedEnd);
     expect(Array.from(flash.subarray(length, blockEnd)).every((b) => b === 0)).toBe(true);
-    expect(Array.from(flash.subarray(blockEnd)).every((b) => b === 0xff)).toBe(true);
+    expect(Array.from(flash.subarray(blockEnd, Math.min(erasedEnd, flash.length))).every((b) => b === 0xff)).toBe(true);
+    expect(Array.from(flash.subarray(erasedEnd)).every((b) => b === 0x00)).toBe(true);
     expect(saved.finishes).toEqual([expect.objectContaining({ length, ok: true })]);
   });
 

@@ -81,6 +81,21 @@ describe('update channel of the virtual mouse', () => {
     expect(mouse.problems.map((p) => p.message)).toContain(message);
   });
 
+  it('takes a last block that announces fewer bytes, and flags a block that follows it before the finish', async () => {
+    const { mouse, send, state } = await open();
+    await send(erase(BASE));
+    await send(block(BASE, [1, 2, 3, 4], 4));
+    expect(mouse.problems).toEqual([]);
+    expect(Array.from(flashOf(state(), BASE, 5))).toEqual([1, 2, 3, 4, 0xff]);
+    await send(block(BASE + 4, [5]));
+    expect(mouse.problems.map((p) => p.message)).toEqual(['block at 0x00010004 follows the shorter block at 0x00010000, which must be the last']);
+    // The finish ends the image: a block after it starts anew.
+    await send(finish(5, 0));
+    await send(erase(BASE + 4096));
+    await send(block(BASE + 4096, [6]));
+    expect(mouse.problems).toHaveLength(1);
+  });
+
   it('flags a block whose data is cut short (55-byte blocks in a 63-byte report)', async () => {
     const { mouse, send, state } = await open({ reportId: 0 });
     await send(erase(BASE), 64);

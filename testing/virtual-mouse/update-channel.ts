@@ -48,6 +48,8 @@ export interface UpdateChannelSaved {
   writes: number;
   /** blocks whose data ended before the length their size field announced */
   cutShort: number;
+  /** address of a block that announced fewer bytes than the report holds, since the last finish */
+  shortBlockAt?: number | null;
   finishes: FinishRecord[];
   /** Date.now() at which the restarted mouse comes back; null when not restarting */
   backAt: number | null;
@@ -191,7 +193,12 @@ export class UpdateChannel implements Endpoint {
     const address = word(p, 3);
     const blockSize = half(p, 7);
     if (size !== blockSize + 9) problems.push(`block size fields ${size} and ${blockSize} do not agree`);
-    if (size !== expected) problems.push(`block frame announces ${size} bytes on report id ${expected === 63 ? 11 : 0}`);
+    // A block announces the report's full size; only the last block of an image may announce
+    // fewer (the image's remaining bytes), so no block may follow a shorter one.
+    if (size > expected || size < 10) problems.push(`block frame announces ${size} bytes on report id ${expected === 63 ? 11 : 0}`);
+    const earlierShort = this.data.shortBlockAt ?? null;
+    if (earlierShort !== null) problems.push(`block at ${hex(address)} follows the shorter block at ${hex(earlierShort)}, which must be the last`);
+    if (size < expected) this.data.shortBlockAt = address;
     const data = p.slice(9, 9 + blockSize);
     if (data.length < blockSize) {
       this.data.cutShort += 1;
@@ -212,6 +219,7 @@ export class UpdateChannel implements Endpoint {
     const length = word(p, 3);
     const crc = word(p, 7);
     if (p[1] !== 0x08 || p[2] !== 0x00) problems.push(`finish bytes 2..3 are ${p[1]} ${p[2]}, not 0x08 0x00`);
+    this.data.shortBlockAt = null;
     const flashCrc = imageChecksum(this.read(this.baseAddress, Math.min(length, this.o.flashSize)));
     const ok = length > 0 && length <= this.o.flashSize && crc === flashCrc;
     this.data.finishes.push({ length, crc, flashCrc, ok });
