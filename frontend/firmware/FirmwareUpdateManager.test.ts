@@ -147,6 +147,24 @@ describe('FirmwareUpdateManager', () => {
     expect(records.at(-1)!.message).toBe('升级已取消');
   });
 
+  it.each([
+    ['a block', 0x05],
+    ['the erase', 0x03],
+  ])('no progress record follows the cancel, even when the reply to %s is already in', async (_name, command) => {
+    serve(response(image(4000)));
+    const { device, manager, records, start } = setup();
+    const input = device.input.bind(device);
+    device.input = (reportId, bytes) => {
+      input(reportId, bytes);
+      // The user cancels right after the reply reached the channel, before the update goes on.
+      if (bytes[1] === command && manager.isUpdating) manager.cancel();
+    };
+    expect(await settle(start())).toBe(false);
+    const cancelledAt = records.findIndex((r) => r.message === PROGRESS_TEXT.cancelled);
+    expect(cancelledAt).toBeGreaterThan(0);
+    expect(records.slice(cancelledAt + 1)).toEqual([]);
+  });
+
   it('cancel while the image loads: the update never reaches the device', async () => {
     let release: (r: FetchedResponse) => void = () => {};
     serve(() => new Promise((resolve) => (release = resolve)));

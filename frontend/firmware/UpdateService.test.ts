@@ -235,8 +235,8 @@ describe('UpdateService failures', () => {
     expect(console.warn).toHaveBeenCalledWith('已知长度失败，尝试其他方式...');
   });
 
-  it('stops before its next exchange when cancelled', async () => {
-    const { device, service } = setup();
+  it('stops before its next exchange when cancelled, and reports no progress after the cancel', async () => {
+    const { device, service, progress } = setup();
     // Cancelled while the version request is out; its reply still comes.
     const respond = device.respond;
     device.respond = (sent, i) => {
@@ -246,6 +246,7 @@ describe('UpdateService failures', () => {
     const run = service.startUpdate(WIRED.vendorId, WIRED.productId, '', image(8192));
     expect(await settle(run)).toBe(false);
     expect(commands(device.sent)).toEqual([0x01, 0x02]);
+    expect(progress).toEqual([0, 5, 6]);
     expect(service.cancelled).toBe(false);
   });
 });

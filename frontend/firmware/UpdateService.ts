@@ -2,7 +2,7 @@
 // read the flash base address and the version, erase the sectors, write the image block by
 // block, and finish with the image length and checksum. Each step waits for its reply (the
 // first report that echoes its command; other reports are skipped) before the next goes out;
-// progress goes to the callback as a percentage. Never raises.
+// progress goes to the callback as a percentage, and none after a cancel. Never raises.
 import { DeviceComm } from './DeviceComm';
 import { formatFileSize } from './formatFileSize';
 import { OtaCrc } from './OtaCrc';
@@ -198,7 +198,9 @@ export class UpdateService {
     console.log(`[${level.toUpperCase()}] ${message}`);
   }
 
+  /** Passes the clamped percentage on; nothing once the update is cancelled, so no step reports after the cancel. */
   updateProgress(percent: number): void {
+    if (this.stopRequested) return;
     this.onProgress?.(Math.max(0, Math.min(100, percent)));
   }
 
