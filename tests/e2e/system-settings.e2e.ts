@@ -88,6 +88,32 @@ test.describe('system settings page', () => {
     expect(updateChannelState((await vm.snapshot()).mice[0])!.restarts).toBe(1);
   });
 
+  test('reports the mouse sends during an update (status, battery) do not stop it', async ({ page }) => {
+    await serveTestImage(page);
+    const battery = [0xaa, 0x30, 0, 0, 0, 0, 0, 0, 80, 0];
+    const status = [0xaa, 0xfa, 0, 0, 0, 0, 0, 0, 0, 1, 4];
+    await openSystemTab(page, {
+      ...updateMouse('0.9.9', { restartAfterMs: 2500 }),
+      // Each comes in the wait of a step, just before that step's reply.
+      faults: [
+        { kind: 'interleave', endpoint: 'update', command: 0x01, times: 1, report: status },
+        { kind: 'interleave', endpoint: 'update', command: 0x03, times: 2, report: battery },
+        { kind: 'interleave', endpoint: 'update', command: 0x05, times: 20, report: battery },
+      ],
+    });
+    const dialog = await confirmUpdate(page);
+    await expect(page.getByText('Firmware upgrade successful! The device will automatically restart')).toBeVisible({ timeout: 15_000 });
+    await expect(dialog.getByRole('button', { name: 'Confirm upgrade' })).toBeVisible();
+
+    const vm = virtualMouse(page);
+    const mouse = (await vm.snapshot()).mice[0];
+    expect(mouse.faults).toEqual([]);
+    const channel = updateChannelState(mouse)!;
+    expect(Buffer.from(flashOf(channel, BASE, IMAGE.length))).toEqual(IMAGE);
+    expect(channel.finishes).toEqual([expect.objectContaining({ length: IMAGE.length, ok: true })]);
+    expect(await vm.problems()).toEqual([]);
+  });
+
   test('a missing image fails the update and nothing reaches the update channel', async ({ page }) => {
     await openSystemTab(page, updateMouse('0.9.9'));
     const dialog = await confirmUpdate(page);
