@@ -1,6 +1,11 @@
 // Command-channel overhead against the virtual mouse: 1000 commands through
 // DeviceApi and a full 32-macro image through setMacro, each against the
-// mouse's own reply time measured on a bare device in the same run.
+// mouse's own reply time measured on a bare device in the same run. A sample of
+// the image writes it IMAGES_PER_SAMPLE times, so one late timer tick does not
+// decide it; the samples alternate which side goes first and the medians are
+// compared. Our own work per frame is also timed against a device that answers
+// at once (no timers), which shows the channel's cost without the machine's
+// timer noise.
 // Run: node bench/device-bench.mjs
 import { createVirtualHid, type VirtualHid } from '../testing/virtual-mouse';
 import { DeviceApi } from '../frontend/device/device-api';
@@ -55,6 +60,9 @@ async function timed(key: string, run: () => Promise<void>): Promise<void> {
 const commandFrames = Array.from({ length: COMMANDS }, () => READ_CONFIG);
 const macroFrames = [...macroPieces(encodeMacroImage(fullMacroList())), macroCommitCommand()];
 const ROUNDS = 5;
+const MACRO_ROUNDS = 15;
+const IMAGES_PER_SAMPLE = 5;
+const INSTANT_IMAGES = 200;
 
 function median(xs: number[]): number {
   return [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)] ?? NaN;
@@ -80,7 +88,9 @@ async function ourCommands(): Promise<void> {
 
 async function floorMacro(): Promise<void> {
   const { room, device } = await openRoom();
-  await timed('floorMacro', () => bareRoundTrips(device, macroFrames));
+  await timed('floorMacro', async () => {
+    for (let i = 0; i < IMAGES_PER_SAMPLE; i++) await bareRoundTrips(device, macroFrames);
+  });
   room.dispose();
 }
 
@@ -89,7 +99,10 @@ async function ourMacro(): Promise<void> {
   const [device] = (await room.hid.getDevices()) as unknown as HidLikeDevice[];
   const mouse = new MouseDevice(new DeviceApi(tagHidDevice(device).address));
   await mouse.api.getHID().openPromise;
-  await timed('ourMacro', () => mouse.setMacro(fullMacroList()));
+  const macros = fullMacroList();
+  await timed('ourMacro', async () => {
+    for (let i = 0; i < IMAGES_PER_SAMPLE; i++) await mouse.setMacro(macros);
+  });
   if (room.mouse().problems.length > 0) throw new Error(room.mouse().problems.join('; '));
   room.dispose();
 }
@@ -100,18 +113,73 @@ function report(label: string, ours: string, floor: string): void {
   console.log(`${label}: ours ${o.toFixed(1)} ms, device ${f.toFixed(1)} ms, ratio ${(o / f).toFixed(3)} (target <= 1.05)`);
 }
 
+/** A device that answers every report in a microtask: no timers, so only the code's own work is timed. */
+function instantDevice(): HidLikeDevice {
+  const listeners: ((e: HidInputReportEventLike) => void)[] = [];
+  const device = {
+    opened: true,
+    vendorId: 0xa8a4,
+    productId: 0x2255,
+    productName: 'instant',
+    collections: [{ usagePage: 0xff01, usage: 0x10 }],
+    oninputreport: null as ((e: HidInputReportEventLike) => void) | null,
+    open: async () => {},
+    addEventListener: (_type: 'inputreport', listener: (e: HidInputReportEventLike) => void) => void listeners.push(listener),
+    removeEventListener: (_type: 'inputreport', listener: (e: HidInputReportEventLike) => void) => {
+      const i = listeners.indexOf(listener);
+      if (i >= 0) listeners.splice(i, 1);
+    },
+    sendReport: async (_reportId: number, data: BufferSource) => {
+      const reply = new Uint8Array(64);
+      reply[0] = 0xaa;
+      reply[1] = new Uint8Array(data as ArrayBuffer)[1];
+      const event = { data: new DataView(reply.buffer), reportId: 0, device } as unknown as HidInputReportEventLike;
+      queueMicrotask(() => {
+        for (const l of listeners) l(event);
+        device.oninputreport?.(event);
+      });
+    },
+  };
+  return device as unknown as HidLikeDevice;
+}
+
+/** Microseconds per frame of the image: the bare round trip and ours, against the instant device. */
+async function instantCost(): Promise<{ floor: number; ours: number }> {
+  const bare = instantDevice();
+  let t0 = performance.now();
+  for (let i = 0; i < INSTANT_IMAGES; i++) await bareRoundTrips(bare, macroFrames);
+  const floor = performance.now() - t0;
+  const mouse = new MouseDevice(new DeviceApi(tagHidDevice(instantDevice()).address));
+  const macros = fullMacroList();
+  t0 = performance.now();
+  for (let i = 0; i < INSTANT_IMAGES; i++) await mouse.setMacro(macros);
+  const ours = performance.now() - t0;
+  const perFrame = (ms: number) => (ms * 1000) / (INSTANT_IMAGES * macroFrames.length);
+  return { floor: perFrame(floor), ours: perFrame(ours) };
+}
+
 /** Runs the rounds, alternating which side goes first so drift in the machine's load cancels out. */
 export async function main(): Promise<void> {
   const quiet = console.log;
   console.log = () => {};
-  for (let round = 0; round < ROUNDS; round++) {
-    const pairs: [() => Promise<void>, () => Promise<void>][] = [[floorCommands, ourCommands], [floorMacro, ourMacro]];
-    for (const [a, b] of pairs) {
-      if (round % 2 === 0) { await a(); await b(); } else { await b(); await a(); }
-    }
-  }
+  const alternate = async (a: () => Promise<void>, b: () => Promise<void>, round: number) => {
+    if (round % 2 === 0) { await a(); await b(); } else { await b(); await a(); }
+  };
+  for (let round = 0; round < ROUNDS; round++) await alternate(floorCommands, ourCommands, round);
+  for (let round = 0; round < MACRO_ROUNDS; round++) await alternate(floorMacro, ourMacro, round);
+  await instantCost();
+  const instant = await instantCost();
   console.log = quiet;
-  console.log(`device link bench: reply delay ${REPLY_DELAY_MS} ms, ${ROUNDS} rounds, medians; command log ${commandLogger.enabled ? 'on' : 'off'}`);
-  report(`${COMMANDS} commands`, 'ourCommands', 'floorCommands');
-  report(`32-macro image (${macroFrames.length} frames, ${encodeMacroImage(fullMacroList()).length} bytes)`, 'ourMacro', 'floorMacro');
+  console.log(`device link bench: reply delay ${REPLY_DELAY_MS} ms, medians; command log ${commandLogger.enabled ? 'on' : 'off'}`);
+  report(`${COMMANDS} commands (${ROUNDS} rounds)`, 'ourCommands', 'floorCommands');
+  report(
+    `32-macro image (${macroFrames.length} frames, ${encodeMacroImage(fullMacroList()).length} bytes; ${MACRO_ROUNDS} rounds of ${IMAGES_PER_SAMPLE} images)`,
+    'ourMacro',
+    'floorMacro',
+  );
+  const frameMs = median(times.floorMacro) / (IMAGES_PER_SAMPLE * macroFrames.length);
+  console.log(
+    `our own work per frame (device answering at once): ${instant.ours.toFixed(1)} us against ${instant.floor.toFixed(1)} us bare, ` +
+      `${(((instant.ours - instant.floor) / 1000 / frameMs) * 100).toFixed(1)} % of the mouse's ${frameMs.toFixed(2)} ms per frame`,
+  );
 }
