@@ -34,6 +34,20 @@ test('opening a card sets the address, connects in order and stores one active p
   expect(await virtualMouse(page).problems()).toEqual([]);
 });
 
+test('a mouse whose replies come before each write settles connects without a lost reply', async ({ page }) => {
+  await startInLanguage(page, 'en_US');
+  await installVirtualMouse(page, {
+    mice: [{ preset: 'wired', replyDelayMs: 0, faults: [{ kind: 'early', settleMs: 20 }], state: { battery: { value: 64, charging: false } } }],
+  });
+  await openHome(page, 1);
+  await virtualMouse(page).clearLog();
+  await openDevicePage(page);
+  // Each request once: a lost reply would repeat the identity request and leave the battery unread.
+  await expect.poll(() => commands(page)).toEqual(CONNECT_ORDER);
+  await expect(batteryText(page)).toHaveText('60%');
+  expect(await virtualMouse(page).problems()).toEqual([]);
+});
+
 test('the direct address opens the device page', async ({ page }) => {
   await startInLanguage(page, 'en_US');
   await installVirtualMouse(page, { mice: [{ preset: 'wired' }] });
