@@ -2,7 +2,8 @@
 // report id 11 on the mouse's device object by default; or usage page 1, usage 0 with report
 // id 0 on a device object of its own) over a flash model. It answers the base address and the
 // version, erases 4 KiB sectors (erased flash reads 0xFF), programs blocks that must land on
-// erased flash, checks the finishing frame's length and checksum against the flash, and then
+// erased flash (each announces the report's full size; only an image's last block may announce
+// fewer bytes), checks the finishing frame's length and checksum against the flash, and then
 // restarts: the mouse is unplugged and plugged back in with its new version.
 // Faults use the common knobs with `endpoint: "update"` and `command` the frame's first byte.
 import { registerEndpoint, type Endpoint, type EndpointHost } from './endpoints';
