@@ -1,9 +1,9 @@
 // Command-channel overhead against the virtual mouse: 1000 commands through
 // DeviceApi and a full 32-macro image through setMacro, each against the
-// mouse's own reply time measured on a bare device in the same run. A sample of
-// the image writes it IMAGES_PER_SAMPLE times, so one late timer tick does not
-// decide it; the samples alternate which side goes first and the medians are
-// compared. Our own work per frame is also timed against a device that answers
+// mouse's own reply time measured on a bare device in the same run. In a round
+// of the image both sides write it IMAGES_PER_SAMPLE times, image by image in
+// turn, so neither one late timer tick nor a burst of load on a shared machine
+// decides it; the medians of the rounds are compared. Our own work per frame is also timed against a device that answers
 // at once (no timers), which shows the channel's cost without the machine's
 // timer noise.
 // Run: node bench/device-bench.mjs
@@ -86,31 +86,45 @@ async function ourCommands(): Promise<void> {
   room.dispose();
 }
 
-async function floorMacro(): Promise<void> {
-  const { room, device } = await openRoom();
-  await timed('floorMacro', async () => {
-    for (let i = 0; i < IMAGES_PER_SAMPLE; i++) await bareRoundTrips(device, macroFrames);
-  });
-  room.dispose();
-}
-
-async function ourMacro(): Promise<void> {
+/**
+ * One round of the image: a bare mouse and ours, both open, writing the image in turn
+ * IMAGES_PER_SAMPLE times each, so a burst of load on the machine falls on both sides alike.
+ */
+async function macroRound(round: number): Promise<void> {
+  const bare = await openRoom();
   const { room } = await openRoom();
   const [device] = (await room.hid.getDevices()) as unknown as HidLikeDevice[];
   const mouse = new MouseDevice(new DeviceApi(tagHidDevice(device).address));
   await mouse.api.getHID().openPromise;
   const macros = fullMacroList();
-  await timed('ourMacro', async () => {
-    for (let i = 0; i < IMAGES_PER_SAMPLE; i++) await mouse.setMacro(macros);
-  });
+  let floor = 0;
+  let ours = 0;
+  for (let i = 0; i < 2 * IMAGES_PER_SAMPLE; i++) {
+    const t0 = performance.now();
+    if ((i + round) % 2 === 0) {
+      await bareRoundTrips(bare.device, macroFrames);
+      floor += performance.now() - t0;
+    } else {
+      await mouse.setMacro(macros);
+      ours += performance.now() - t0;
+    }
+  }
+  times.floorMacro.push(floor);
+  times.ourMacro.push(ours);
   if (room.mouse().problems.length > 0) throw new Error(room.mouse().problems.join('; '));
   room.dispose();
+  bare.room.dispose();
 }
 
+/** Medians of both sides and the median of the rounds' own ratios (each round's two sides ran side by side). */
 function report(label: string, ours: string, floor: string): void {
   const o = median(times[ours]);
   const f = median(times[floor]);
-  console.log(`${label}: ours ${o.toFixed(1)} ms, device ${f.toFixed(1)} ms, ratio ${(o / f).toFixed(3)} (target <= 1.05)`);
+  const ratios = times[ours].map((t, i) => t / times[floor][i]);
+  console.log(
+    `${label}: ours ${o.toFixed(1)} ms, device ${f.toFixed(1)} ms, ratio ${median(ratios).toFixed(3)} ` +
+      `(median of the rounds' ratios, ${Math.min(...ratios).toFixed(3)} to ${Math.max(...ratios).toFixed(3)}; target <= 1.05)`,
+  );
 }
 
 /** A device that answers every report in a microtask: no timers, so only the code's own work is timed. */
@@ -166,7 +180,7 @@ export async function main(): Promise<void> {
     if (round % 2 === 0) { await a(); await b(); } else { await b(); await a(); }
   };
   for (let round = 0; round < ROUNDS; round++) await alternate(floorCommands, ourCommands, round);
-  for (let round = 0; round < MACRO_ROUNDS; round++) await alternate(floorMacro, ourMacro, round);
+  for (let round = 0; round < MACRO_ROUNDS; round++) await macroRound(round);
   await instantCost();
   const instant = await instantCost();
   console.log = quiet;
