@@ -84,7 +84,8 @@ describe('UpdateService frames', () => {
     [8193, 3],
     [409600, 100],
   ])('an image of %d bytes erases exactly the %d sector(s) it covers from the base address', async (length, sectors) => {
-    const { device, update } = setup();
+    // The blocks go unanswered, so the update stops at the first one: only the erases matter here.
+    const { device, update } = setup(UPDATE_11, (s, i) => (s.bytes[0] === 0x05 ? null : echoResponder(BASE)(s, i)));
     await update(image(length));
     const erases = device.sent.filter((s) => s.bytes[0] === 0x03).map((s) => s.bytes);
     expect(erases.map((e) => new DataView(Uint8Array.from(e).buffer).getUint32(3, true))).toEqual(
@@ -201,10 +202,8 @@ describe('UpdateService failures', () => {
     const { device, service } = setup(UPDATE_11, silentAt(0x03));
     strayFirst(() => [0xaa, 0x30, 80, 0])(device);
     const run = track(service.startUpdate(WIRED.vendorId, WIRED.productId, '', image(100)));
-    await vi.waitFor(async () => {
-      await vi.advanceTimersByTimeAsync(1);
-      expect(commands(device.sent)).toEqual([0x01, 0x02, 0x03]);
-    });
+    while (device.sent.length < 3) await vi.advanceTimersByTimeAsync(1);
+    expect(commands(device.sent)).toEqual([0x01, 0x02, 0x03]);
     const erased = Date.now();
     await vi.advanceTimersByTimeAsync(98);
     expect(run.done).toBe(false);
