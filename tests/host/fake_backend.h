@@ -110,11 +110,13 @@ class FakeBackend final : public shell::Backend {
   }
   bool is_main_thread() const override { return true; }
   void watch_fd(int, std::function<void()>) override { log_->add("watch_fd"); }
-  void save_dialog(const shell::Json& options, std::function<void(std::optional<std::string>)> done) override {
+  void save_dialog(std::string_view, const shell::Json& options,
+                   std::function<void(std::optional<std::string>)> done) override {
     log_->dialog_options = options;
     done(log_->next_save);
   }
-  void open_dialog(const shell::Json& options, std::function<void(std::vector<std::string>)> done) override {
+  void open_dialog(std::string_view, const shell::Json& options,
+                   std::function<void(std::vector<std::string>)> done) override {
     log_->dialog_options = options;
     done(log_->next_open);
   }
