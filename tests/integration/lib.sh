@@ -91,7 +91,7 @@ menu_has_label() { menu_layout | grep -qF "'label': <'$1'>"; }
 # menu_click LABEL: sends the dbusmenu "clicked" event to the item with that label, as a host does.
 menu_click() {
   local id
-  id=$(menu_layout | grep -oE "<\(([0-9]+), \{[^}]*'label': <'$1'>" | grep -oE '^<\(([0-9]+)' | tr -dc '0-9')
+  id=$(menu_layout | grep -oE "<\(([0-9]+), \{[^}]*'label': <'$1'>" | grep -oE '^<\(([0-9]+)' | tr -dc '0-9' || true)
   [[ -n $id ]] || fail "no menu item labelled $1: $(menu_layout)"
   gdbus call --session --dest "$ITEM" --object-path /MenuBar --method com.canonical.dbusmenu.Event -- "$id" clicked '<int32 0>' 0 >/dev/null 2>&1 || true
 }
