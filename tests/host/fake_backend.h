@@ -46,6 +46,7 @@ struct FakeOptions {
   bool fail_tray = false;
   bool fail_set_menu = false;
   bool with_window = true;
+  bool tray_hidden = false;  // no tray host shows the icon
 };
 
 class FakeBackend final : public shell::Backend {
@@ -95,6 +96,7 @@ class FakeBackend final : public shell::Backend {
     log_->tray_menus.push_back(menu);
     return std::nullopt;
   }
+  bool tray_shown(std::uint64_t) override { return !opt_.tray_hidden; }
   int run_loop() override {
     log_->add("run_loop");
     return exit_code_;
