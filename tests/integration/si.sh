@@ -59,7 +59,8 @@ wait "$app" 2>/dev/null || true
 [[ -S $socket ]] || fail "expected the killed copy's socket to stay"
 start next "$VORNAX08_BIN"
 next=$LAST_PID
-has_new_window() { [[ -n $(xdotool search --onlyvisible --name '^VORNAX08$' | grep -v "^$win\$") ]]; }
+# (by its process: the X server may hand the new window the id the killed one had)
+has_new_window() { [[ -n $(xdotool search --onlyvisible --pid "$next" --name '^VORNAX08$' 2>/dev/null || true) ]]; }
 wait_until 60 has_new_window || fail "the launch after a killed copy showed no window"
 alive "$next" || fail "the launch after a killed copy did not stay"
 echo "si: ok"
