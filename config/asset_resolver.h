@@ -20,9 +20,6 @@ struct ServedAsset {
 // Percent-decodes `text` as UTF-8; bad escapes stay as they are, invalid UTF-8 becomes U+FFFD.
 std::string percent_decode(std::string_view text);
 
-// Replaces every invalid UTF-8 sequence of `bytes` by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
 // Resolves a request path (no query, no fragment): "/x" -> "/x", "/x.html", "/x/index.html",
 // then "/index.html". `on_fallback`, when given, hears each fallback (missing key, next tried).
 // Nothing only when even "/index.html" is absent or a stream fails to decode.

@@ -29,6 +29,13 @@ for s in "${ico_sizes[@]}"; do
   render "$m" "$s" "$s" "$tmp/ico-$s.png"
 done
 
+# The desktop's icon theme sizes (installed under share/icons/hicolor), from the same two sources.
+mkdir -p "$root/icons/hicolor"
+for s in 16 22 24 32 48 64 128 256; do
+  if [ "$s" -le 32 ] && [ -f "$src/mark-small.svg" ]; then m="$src/mark-small.svg"; else m="$src/mark.svg"; fi
+  render "$m" "$s" "$s" "$root/icons/hicolor/$s.png"
+done
+
 # Served logo svgs: the colour logo at 186 px wide, and a grey one for neutral places.
 sed -e 's/width="210" height="40"/width="186" height="35.43"/' "$src/logo.svg" > "$pub/svgs/logo.svg"
 sed -e 's/width="210" height="40"/width="186" height="35.43"/' \
@@ -69,6 +76,7 @@ import struct, sys
 root = sys.argv[1]
 expected = {
     'icons/favicon.png': (256, 256),
+    **{f'icons/hicolor/{s}.png': (s, s) for s in (16, 22, 24, 32, 48, 64, 128, 256)},
     'frontend/public/logo.png': (210, 40),
     'frontend/public/products/mouse.png': (250, 485),
 }

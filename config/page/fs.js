@@ -4,6 +4,10 @@
   'use strict';
   var host = window.__APP_HOST__;
   if (!host) return;
+  // Runs `fn` so that whatever it throws becomes a rejection: every call settles.
+  function settle(fn) {
+    return new Promise(function (resolve) { resolve(fn()); });
+  }
   function pathOf(path) {
     return path instanceof URL ? path.pathname : String(path);
   }
@@ -22,21 +26,27 @@
   }
   host.fs = Object.freeze({
     writeTextFile: function (path, contents) {
-      return host.core.invoke('plugin:fs|write_text_file', { path: pathOf(path), contents: String(contents) });
+      return settle(function () {
+        return host.core.invoke('plugin:fs|write_text_file', { path: pathOf(path), contents: String(contents) });
+      });
     },
     // Accepts (path, bytes) or one object {path, contents}.
     writeFile: function (path, data) {
-      var target = path;
-      var bytes = data;
-      if (path && typeof path === 'object' && !(path instanceof URL)) {
-        target = path.path;
-        bytes = path.contents;
-      }
-      var view = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes || []);
-      return host.core.invoke('plugin:fs|write_file', { path: pathOf(target), contents: toBase64(view) });
+      return settle(function () {
+        var target = path;
+        var bytes = data;
+        if (path && typeof path === 'object' && !(path instanceof URL)) {
+          target = path.path;
+          bytes = path.contents;
+        }
+        var view = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes || []);
+        return host.core.invoke('plugin:fs|write_file', { path: pathOf(target), contents: toBase64(view) });
+      });
     },
     readFile: function (path) {
-      return host.core.invoke('plugin:fs|read_file', { path: pathOf(path) }).then(fromBase64);
+      return settle(function () {
+        return host.core.invoke('plugin:fs|read_file', { path: pathOf(path) }).then(fromBase64);
+      });
     },
   });
 })();

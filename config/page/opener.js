@@ -4,6 +4,11 @@
   var host = window.__APP_HOST__;
   if (!host) return;
   host.opener = Object.freeze({
-    openUrl: function (url) { return host.core.invoke('plugin:opener|open_url', { url: String(url) }); },
+    openUrl: function (url) {
+      // Whatever String() throws becomes a rejection: every call settles.
+      return new Promise(function (resolve) {
+        resolve(host.core.invoke('plugin:opener|open_url', { url: String(url) }));
+      });
+    },
   });
 })();

@@ -5,7 +5,10 @@
   var host = window.__APP_HOST__;
   if (!host) return;
   function open(path) {
-    return host.core.invoke('plugin:shell|open', { path: String(path) });
+    // Whatever String() throws becomes a rejection: every call settles.
+    return new Promise(function (resolve) {
+      resolve(host.core.invoke('plugin:shell|open', { path: String(path) }));
+    });
   }
   host.shell = Object.freeze({ open: open });
   document.addEventListener('click', function (event) {

@@ -44,12 +44,19 @@ void* context_thread_body(void* arg) {
   return nullptr;
 }
 
-shell::Status set_quit_menu(const shell::TrayIcon& tray, std::string_view label) {
+// The tray menu: its one item "quit" with `label`, enabled, no accelerator.
+shell::Expected<shell::Menu> make_quit_menu(std::string_view label) {
   auto item = shell::make_menu_item(std::string(kQuitId), std::string(label), true, "");
   if (!item.ok()) return item.error();
-  auto menu = shell::make_menu({item.value()});
-  if (!menu.ok()) return menu.error();
-  return tray.set_menu(menu.value());
+  return shell::make_menu({item.value()});
+}
+
+// Ends the program with code 0: through the event loop, or at once when it cannot be told.
+void quit_now(shell::AppHandle& app) {
+  if (!app.request_exit(0)) {
+    std::fflush(nullptr);
+    std::exit(0);
+  }
 }
 
 }  // namespace
@@ -104,12 +111,10 @@ std::optional<shell::Icon> decode_png_rgba(std::string_view png) {
   return icon;
 }
 
-std::optional<shell::Icon> load_tray_icon() { return decode_png_rgba(kTrayIconPng); }
+std::optional<shell::Icon> load_tray_icon(const AppContext& context) { return decode_png_rgba(context.tray_icon_png); }
 
 shell::Status setup_application(shell::AppHandle& app) {
-  auto item = shell::make_menu_item(std::string(kQuitId), std::string(kDefaultQuitLabel), true, "");
-  if (!item.ok()) return item.error();
-  auto menu = shell::make_menu({item.value()});
+  auto menu = make_quit_menu(kDefaultQuitLabel);
   if (!menu.ok()) return menu.error();
   shell::TrayConfig tray;
   tray.tooltip = app.context().product_name;
@@ -117,24 +122,20 @@ shell::Status setup_application(shell::AppHandle& app) {
   tray.menu_on_left_click = true;
   tray.on_menu = on_tray_menu_event;
   tray.on_event = on_tray_icon_event;
-  tray.icon = decode_png_rgba(app.context().tray_icon_png);
+  tray.icon = load_tray_icon(app.context());
   if (!tray.icon) std::fputs(kTrayIconWarning, stderr);
   auto built = app.build_tray(std::move(tray));
   if (!built.ok()) return built.error();
   app.manage(built.value());
   if (auto window = app.get_window(kMainWindow)) {
     shell::Window w = *window;
-    w.on_window_event([w](shell::WindowEvent& e) { on_main_window_event(w, e); });
+    w.on_window_event([app, w](shell::WindowEvent& e) mutable { on_main_window_event(app, w, e); });
   }
   return std::nullopt;
 }
 
 void on_tray_menu_event(shell::AppHandle& app, const shell::MenuEvent& event) {
-  if (event.id != kQuitId) return;
-  if (!app.request_exit(0)) {
-    std::fflush(nullptr);
-    std::exit(0);
-  }
+  if (event.id == kQuitId) quit_now(app);
 }
 
 void on_tray_icon_event(shell::AppHandle& app, const shell::TrayEvent& event) {
@@ -146,10 +147,14 @@ void on_tray_icon_event(shell::AppHandle& app, const shell::TrayEvent& event) {
   }
 }
 
-void on_main_window_event(const shell::Window& window, shell::WindowEvent& event) {
+void on_main_window_event(shell::AppHandle& app, const shell::Window& window, shell::WindowEvent& event) {
   if (event.kind != shell::WindowEvent::Kind::CloseRequested) return;
   event.prevent_close = true;
   (void)window.hide();
+  // Hidden with no tray icon in sight, the window could never come back and the program never
+  // end: without a shown tray, closing the window quits.
+  auto tray = app.try_state<shell::TrayIcon>();
+  if (!tray || !tray->is_shown()) quit_now(app);
 }
 
 void on_second_instance(shell::AppHandle& app, std::vector<std::string>, std::string) {
@@ -171,7 +176,8 @@ void update_tray_language(shell::Invoke invoke) {
   if (!lang.ok()) return invoke.responder.reject(lang.error().message);
   auto tray = invoke.app.try_state<shell::TrayIcon>();
   if (!tray) return invoke.responder.resolve(nullptr);
-  if (set_quit_menu(*tray, tray_quit_labels(lang.value()))) return invoke.responder.reject(nullptr);
+  auto menu = make_quit_menu(tray_quit_labels(lang.value()));
+  if (!menu.ok() || tray->set_menu(menu.value())) return invoke.responder.reject(nullptr);
   invoke.responder.resolve(nullptr);
 }
 

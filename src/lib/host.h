@@ -36,12 +36,13 @@ shell::Status setup_application(shell::AppHandle& app);
 
 // Decodes a PNG to 8-bit RGBA; nothing on any decoding error.
 std::optional<shell::Icon> decode_png_rgba(std::string_view png);
-// The compiled-in tray image, decoded.
-std::optional<shell::Icon> load_tray_icon();
+// The context's compiled-in tray image, decoded.
+std::optional<shell::Icon> load_tray_icon(const AppContext& context);
 
 void on_tray_menu_event(shell::AppHandle& app, const shell::MenuEvent& event);
 void on_tray_icon_event(shell::AppHandle& app, const shell::TrayEvent& event);
-void on_main_window_event(const shell::Window& window, shell::WindowEvent& event);
+// On a close request: hide the window, and quit when no tray icon is shown to bring it back.
+void on_main_window_event(shell::AppHandle& app, const shell::Window& window, shell::WindowEvent& event);
 void on_second_instance(shell::AppHandle& app, std::vector<std::string> args, std::string cwd);
 
 // The app's command router: takes "update_tray_language" onto the task run time, nothing else.

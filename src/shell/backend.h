@@ -31,6 +31,11 @@ class Backend {
   virtual Expected<std::uint64_t> create_tray(const TrayConfig& config, std::function<void(const MenuEvent&)> on_menu,
                                               std::function<void(const TrayEvent&)> on_event) = 0;
   virtual Status set_tray_menu(std::uint64_t tray, const Menu& menu) = 0;
+  // Whether the user can see the tray icon now (some tray host shows it).
+  virtual bool tray_shown(std::uint64_t /*tray*/) { return true; }
+  // The desktop's token for the launch that asked to bring a window forward (startup notification
+  // or activation); used by the next Focus.
+  virtual void set_activation_token(std::string /*token*/) {}
   // Runs the event loop until request_exit; returns the requested code.
   virtual int run_loop() = 0;
   virtual bool request_exit(int code) = 0;
@@ -39,9 +44,12 @@ class Backend {
   virtual bool is_main_thread() const = 0;
   // Calls `on_ready` on the main thread whenever `fd` is readable.
   virtual void watch_fd(int fd, std::function<void()> on_ready) = 0;
-  // Native dialogs; `done` gets the chosen paths (empty on cancel).
-  virtual void save_dialog(const Json& options, std::function<void(std::optional<std::string>)> done) = 0;
-  virtual void open_dialog(const Json& options, std::function<void(std::vector<std::string>)> done) = 0;
+  // Native dialogs over the window labelled `parent` (the caller's); `done` gets the chosen paths
+  // (empty on cancel).
+  virtual void save_dialog(std::string_view parent, const Json& options,
+                           std::function<void(std::optional<std::string>)> done) = 0;
+  virtual void open_dialog(std::string_view parent, const Json& options,
+                           std::function<void(std::vector<std::string>)> done) = 0;
   // Opens a checked link with the system's handler, without a shell.
   virtual Status launch_uri(const std::string& uri) = 0;
 };

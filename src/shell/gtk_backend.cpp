@@ -3,8 +3,10 @@
 #include <glib-unix.h>
 
 #include <atomic>
+#include <cstdlib>
 
 #include "asset_resolver.h"
+#include "icon_set.h"
 #include "link_policy.h"
 
 namespace shell {
@@ -100,33 +102,55 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
   return TRUE;
 }
 
-GdkPixbuf* default_window_icon(const vornax::AppContext& ctx) {
-  GdkPixbuf* result = nullptr;
-  if (auto ico = ctx.assets->fetch("/favicon.ico")) {
+// Every image of "/favicon.ico" (16 to 256 pixels), so the desktop never scales a small one up.
+GList* window_icons(const vornax::AppContext& ctx) {
+  GList* icons = nullptr;
+  const auto ico = ctx.assets->fetch("/favicon.ico");
+  if (!ico) return nullptr;
+  for (std::string_view png : ico_png_images(*ico)) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(ico->data()), ico->size(), nullptr) &&
-        gdk_pixbuf_loader_close(loader, nullptr))
-      if (GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader))
-        result = gdk_pixbuf_scale_simple(pb, 16, 16, GDK_INTERP_BILINEAR);
-    if (!result) gdk_pixbuf_loader_close(loader, nullptr);
+    const bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr);
+    if (gdk_pixbuf_loader_close(loader, nullptr) && ok)
+      if (GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader)) icons = g_list_append(icons, g_object_ref(pb));
     g_object_unref(loader);
   }
-  return result;
+  return icons;
+}
+
+// The time stamp in an X11 startup-notification id ("..._TIME<n>"), or 0.
+guint32 time_of_startup_id(const std::string& id) {
+  const auto at = id.rfind("_TIME");
+  if (at == std::string::npos) return 0;
+  return static_cast<guint32>(std::strtoul(id.c_str() + at + 5, nullptr, 10));
 }
 
 }  // namespace
 
 GtkBackend::GtkBackend() : main_thread_(std::this_thread::get_id()), alive_(std::make_shared<std::atomic<bool>>(true)) {}
 
+// The windows' and trays' signal handlers point at their records: they are disconnected (and the
+// trays taken down) before the records are freed.
 GtkBackend::~GtkBackend() {
   *alive_ = false;
   for (guint id : watches_) g_source_remove(id);
+  for (auto& [id, tray] : trays_) destroy_tray(*tray);
+  for (auto& [label, rec] : windows_) {
+    if (rec->view) {
+      g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(rec->view), rec.get());
+      g_signal_handlers_disconnect_by_data(rec->view, rec.get());
+    }
+    if (rec->window) g_signal_handlers_disconnect_by_data(rec->window, rec.get());
+  }
 }
 
 Status GtkBackend::init(const vornax::AppContext& context) {
   context_ = &context;
   main_thread_ = std::this_thread::get_id();
+  // The program's name and class are the identifier: the window's WM_CLASS (X11) and application
+  // id (Wayland), by which the desktop matches it with its desktop entry and icon.
+  if (!g_get_prgname()) g_set_prgname(context.identifier.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
+  gdk_set_program_class(context.identifier.c_str());
   // A fixed data directory named from the identifier keeps local storage where it is whatever
   // the binary is called.
   const std::string data = data_dir_for(g_get_user_data_dir(), context.identifier);
@@ -162,9 +186,9 @@ Status GtkBackend::create_window(const vornax::WindowConfig& config, MessageSink
   gtk_window_set_geometry_hints(win, nullptr, &hints, GDK_HINT_MIN_SIZE);
   gtk_window_set_resizable(win, config.resizable);
   if (config.center) gtk_window_set_position(win, GTK_WIN_POS_CENTER);
-  if (GdkPixbuf* icon = default_window_icon(*context_)) {
-    gtk_window_set_icon(win, icon);
-    g_object_unref(icon);
+  if (GList* icons = window_icons(*context_)) {
+    gtk_window_set_icon_list(win, icons);
+    g_list_free_full(icons, g_object_unref);
   }
 
   content_ = webkit_user_content_manager_new();
@@ -206,14 +230,27 @@ Status GtkBackend::window_op(std::string_view label, WindowOp op) {
     case WindowOp::Show: gtk_widget_show(rec->window); break;
     case WindowOp::Hide: gtk_widget_hide(rec->window); break;
     case WindowOp::Unminimize: gtk_window_deiconify(GTK_WINDOW(rec->window)); break;
-    case WindowOp::Focus: {
-      GdkWindow* gw = gtk_widget_get_window(rec->window);
-      if (!gw) return Error{"window not realised"};
-      gdk_window_focus(gw, gtk_get_current_event_time());
+    case WindowOp::Focus:
+      if (!gtk_widget_get_window(rec->window)) return Error{"window not realised"};
+      present(*rec);
       break;
-    }
   }
   return std::nullopt;
+}
+
+// Focus-stealing prevention lets a window come forward only with the time of the user's action
+// or the desktop's token for it. The token of the launch (or tray activation) that asked is used
+// once; without one, the time of the current event or, on X11, the server's current time.
+void GtkBackend::present(GtkWindowRecord& rec) {
+  GtkWindow* win = GTK_WINDOW(rec.window);
+  const std::string token = std::exchange(activation_token_, "");
+  guint32 time = gtk_get_current_event_time();
+  if (!token.empty()) {
+    gtk_window_set_startup_id(win, token.c_str());
+    if (const guint32 t = time_of_startup_id(token)) time = t;
+  }
+  if (time == GDK_CURRENT_TIME) time = x11_server_time(gtk_widget_get_window(rec.window));
+  gtk_window_present_with_time(win, time);
 }
 
 void GtkBackend::set_window_handler(std::string_view label, std::function<void(WindowEvent&)> handler) {

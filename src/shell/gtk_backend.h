@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "backend.h"
+#include "sni_tray.h"
 
 namespace shell {
 
@@ -21,12 +22,15 @@ struct GtkWindowRecord {
   std::function<void(WindowEvent&)> handler;
 };
 
+// One tray icon: the StatusNotifierItem where a tray host takes it, the XEmbed icon (shown only
+// while the other is not) where an XEmbed tray is, both over one GtkMenu.
 struct GtkTrayRecord {
   GtkStatusIcon* icon = nullptr;
   GtkWidget* menu = nullptr;
   bool menu_on_left_click = true;
   std::function<void(const MenuEvent&)> on_menu;
   std::function<void(const TrayEvent&)> on_event;
+  std::unique_ptr<SniItem> sni;
 };
 
 class GtkBackend final : public Backend {
@@ -42,13 +46,17 @@ class GtkBackend final : public Backend {
   Expected<std::uint64_t> create_tray(const TrayConfig& config, std::function<void(const MenuEvent&)> on_menu,
                                       std::function<void(const TrayEvent&)> on_event) override;
   Status set_tray_menu(std::uint64_t tray, const Menu& menu) override;
+  bool tray_shown(std::uint64_t tray) override;
+  void set_activation_token(std::string token) override { activation_token_ = std::move(token); }
   int run_loop() override;
   bool request_exit(int code) override;
   bool post(std::function<void()> fn) override;
   bool is_main_thread() const override;
   void watch_fd(int fd, std::function<void()> on_ready) override;
-  void save_dialog(const Json& options, std::function<void(std::optional<std::string>)> done) override;
-  void open_dialog(const Json& options, std::function<void(std::vector<std::string>)> done) override;
+  void save_dialog(std::string_view parent, const Json& options,
+                   std::function<void(std::optional<std::string>)> done) override;
+  void open_dialog(std::string_view parent, const Json& options,
+                   std::function<void(std::vector<std::string>)> done) override;
   Status launch_uri(const std::string& uri) override;
 
   // Used by the signal trampolines.
@@ -57,7 +65,11 @@ class GtkBackend final : public Backend {
 
  private:
   GtkWidget* build_menu(GtkTrayRecord& tray, const Menu& menu);
-  GtkWindow* parent_window();
+  // The window labelled `label` while it is shown, as a dialog's parent.
+  GtkWindow* parent_window(std::string_view label);
+  // Raises the window with the desktop's token for the launch that asked, or a real timestamp.
+  void present(GtkWindowRecord& rec);
+  void destroy_tray(GtkTrayRecord& tray);
 
   const vornax::AppContext* context_ = nullptr;
   WebKitWebContext* web_context_ = nullptr;
@@ -69,7 +81,12 @@ class GtkBackend final : public Backend {
   int exit_code_ = 0;
   std::shared_ptr<std::atomic<bool>> alive_;
   std::vector<guint> watches_;  // fd sources, removed with the backend
+  std::string activation_token_;  // for the next Focus
 };
+
+// The X server's current time for `window`, or GDK_CURRENT_TIME off X11 (gtk_x11.cpp: kept apart,
+// as Xlib's macros clash with the shell's names).
+guint32 x11_server_time(GdkWindow* window);
 
 #ifdef VORNAX08_PROBE
 // Test-only observation points of the probe build (tests/integration/probe_hooks.cpp).
@@ -78,6 +95,7 @@ void on_content_manager(WebKitUserContentManager* manager);
 void on_load_finished(const char* uri);
 void on_tray_menu(const Menu& menu);
 void on_tray_created(GtkStatusIcon* icon);
+void on_sni_shown(bool shown, const std::string& service);
 }  // namespace probe
 #endif
 

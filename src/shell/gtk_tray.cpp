@@ -1,4 +1,4 @@
-// Tray icon, tray menus and native file dialogs of the GTK backend.
+// Tray icon (StatusNotifierItem and XEmbed), tray menus and native file dialogs of the GTK backend.
 #include "gtk_backend.h"
 
 namespace shell {
@@ -132,6 +132,24 @@ Expected<std::uint64_t> GtkBackend::create_tray(const TrayConfig& config, std::f
   probe::on_tray_created(rec->icon);
   probe::on_tray_menu(config.menu);
 #endif
+  // The StatusNotifierItem over the same menu; while a tray host shows it, the XEmbed icon hides,
+  // so a desktop with both kinds of tray shows one icon.
+  GtkTrayRecord* tray = rec.get();
+  SniHandlers handlers;
+  handlers.on_event = [tray](const TrayEvent& e) {
+    if (tray->on_event) tray->on_event(e);
+  };
+  handlers.on_shown = [tray](bool shown) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_status_icon_set_visible(tray->icon, !shown);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+#ifdef VORNAX08_PROBE
+    probe::on_sni_shown(shown, tray->sni ? tray->sni->service() : std::string());
+#endif
+  };
+  handlers.on_activation_token = [this](std::string token) { activation_token_ = std::move(token); };
+  rec->sni = std::make_unique<SniItem>(SniConfig{context_->identifier, config.tooltip, config.icon}, std::move(handlers));
+  rec->sni->set_menu(rec->menu);
   const std::uint64_t id = next_tray_++;
   trays_.emplace(id, std::move(rec));
   return id;
@@ -143,6 +161,7 @@ Status GtkBackend::set_tray_menu(std::uint64_t id, const Menu& menu) {
   GtkTrayRecord& tray = *it->second;
   GtkWidget* old = tray.menu;
   tray.menu = build_menu(tray, menu);
+  if (tray.sni) tray.sni->set_menu(tray.menu);
   if (old) {
     gtk_widget_destroy(old);
     g_object_unref(old);
@@ -153,15 +172,45 @@ Status GtkBackend::set_tray_menu(std::uint64_t id, const Menu& menu) {
   return std::nullopt;
 }
 
-GtkWindow* GtkBackend::parent_window() {
-  GtkWindowRecord* rec = window("main");
+bool GtkBackend::tray_shown(std::uint64_t id) {
+  auto it = trays_.find(id);
+  if (it == trays_.end()) return false;
+  const GtkTrayRecord& tray = *it->second;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  const bool embedded = tray.icon && gtk_status_icon_get_visible(tray.icon) && gtk_status_icon_is_embedded(tray.icon);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  return embedded || (tray.sni && tray.sni->shown());
+}
+
+// Signal handlers hold the record: they are disconnected before it goes.
+void GtkBackend::destroy_tray(GtkTrayRecord& tray) {
+  tray.sni.reset();
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  if (tray.icon) {
+    g_signal_handlers_disconnect_by_data(tray.icon, &tray);
+    gtk_status_icon_set_visible(tray.icon, FALSE);
+    g_object_unref(tray.icon);
+    tray.icon = nullptr;
+  }
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  if (tray.menu) {
+    // Destroying the items frees their bindings to the record.
+    gtk_widget_destroy(tray.menu);
+    g_object_unref(tray.menu);
+    tray.menu = nullptr;
+  }
+}
+
+GtkWindow* GtkBackend::parent_window(std::string_view label) {
+  GtkWindowRecord* rec = window(label);
   return rec && gtk_widget_get_visible(rec->window) ? GTK_WINDOW(rec->window) : nullptr;
 }
 
-void GtkBackend::save_dialog(const Json& options, std::function<void(std::optional<std::string>)> done) {
+void GtkBackend::save_dialog(std::string_view parent, const Json& options,
+                             std::function<void(std::optional<std::string>)> done) {
   const std::string title = title_of(options, "Save");
   GtkFileChooserNative* native =
-      gtk_file_chooser_native_new(title.c_str(), parent_window(), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+      gtk_file_chooser_native_new(title.c_str(), parent_window(parent), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   const std::string def = options.contains("defaultPath") && options["defaultPath"].is_string()
@@ -188,11 +237,12 @@ void GtkBackend::save_dialog(const Json& options, std::function<void(std::option
   });
 }
 
-void GtkBackend::open_dialog(const Json& options, std::function<void(std::vector<std::string>)> done) {
+void GtkBackend::open_dialog(std::string_view parent, const Json& options,
+                             std::function<void(std::vector<std::string>)> done) {
   const std::string title = title_of(options, "Open");
   const bool directory = options.value("directory", false);
   GtkFileChooserNative* native = gtk_file_chooser_native_new(
-      title.c_str(), parent_window(), directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
+      title.c_str(), parent_window(parent), directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
       nullptr, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
   gtk_file_chooser_set_select_multiple(chooser, options.value("multiple", false));

@@ -1,7 +1,10 @@
 #include "services.h"
 
-#include <fstream>
-#include <iterator>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 
 #include "core.h"
 #include "link_policy.h"
@@ -94,25 +97,45 @@ class SingleInstanceService final : public Service {
     if (!dir) return {};
     guard_ = std::make_unique<si::Guard>(si::Guard::acquire(*dir, id));
     if (guard_->role() == si::Guard::Role::Second) {
-      guard_->send(si::kSecondLaunchTag, si::encode_message(si::current_dir_utf8(), si::process_args()));
-      return {0};
+      std::vector<si::Message> messages;
+      if (auto token = si::launch_activation_token()) messages.push_back({si::kActivationTokenTag, *token});
+      messages.push_back({si::kSecondLaunchTag, si::encode_message(si::current_dir_utf8(), si::process_args())});
+      switch (guard_->hand_over(messages)) {
+        case si::Guard::HandOver::Delivered: return {0};
+        case si::Guard::HandOver::BecameFirst: break;
+        case si::Guard::HandOver::NoAnswer:
+          // Never report success with nothing on screen: the running copy holds the lock but did
+          // not take the launch.
+          std::fprintf(stderr, "error: %s is already running but did not answer within %lld s; end it and start again\n",
+                       app.context().product_name.c_str(),
+                       static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(si::kHandOverBound).count()));
+          std::fflush(stderr);
+          return {kNoAnswerExitCode};
+      }
     }
     if (guard_->role() == si::Guard::Role::First) {
-      si::Guard* guard = guard_.get();
-      core_of(app).backend->watch_fd(guard->listen_fd(), [guard, app, cb = cb_]() mutable {
-        if (auto launch = guard->serve_one())
-          if (cb) cb(app, std::move(launch->args), std::move(launch->cwd));
+      listener_ = std::make_unique<si::Listener>(guard_->listen_fd());
+      si::Listener* listener = listener_.get();
+      core_of(app).backend->watch_fd(listener->fd(), [listener, app, cb = cb_]() mutable {
+        for (auto& launch : listener->on_ready()) {
+          if (!launch.activation_token.empty()) core_of(app).backend->set_activation_token(launch.activation_token);
+          if (cb) cb(app, std::move(launch.args), std::move(launch.cwd));
+        }
       });
     }
     return {};
   }
   void handle(std::string_view, Invoke& invoke) override { reject_unknown(invoke); }
   // Removes the socket and releases the lock, so the next launch is a first copy at once.
-  void on_exit() override { guard_.reset(); }
+  void on_exit() override {
+    listener_.reset();
+    guard_.reset();
+  }
 
  private:
   SecondInstanceCallback cb_;
   std::unique_ptr<single_instance::Guard> guard_;
+  std::unique_ptr<single_instance::Listener> listener_;
 };
 
 // The page's dialog options reduced to the members the dialogs read, each of its own type; a
@@ -151,14 +174,14 @@ class DialogService final : public Service {
     auto self = core.shared_from_this();
     Responder r = invoke.responder;
     if (command == "save") {
-      core.backend->save_dialog(options, [self, r](std::optional<std::string> path) {
+      core.backend->save_dialog(invoke.window_label, options, [self, r](std::optional<std::string> path) {
         if (!path) return r.resolve(nullptr);
         self->scopes.allow_write(*path);
         r.resolve(*path);
       });
     } else if (command == "open") {
       const bool multiple = options.value("multiple", false);
-      core.backend->open_dialog(options, [self, r, multiple](std::vector<std::string> paths) {
+      core.backend->open_dialog(invoke.window_label, options, [self, r, multiple](std::vector<std::string> paths) {
         if (paths.empty()) return r.resolve(nullptr);
         for (const auto& p : paths) self->scopes.allow_read(p);
         if (multiple) return r.resolve(paths);
@@ -170,6 +193,41 @@ class DialogService final : public Service {
   }
 };
 
+// Writes all of `bytes` to `fd` and closes it; false on any failure.
+bool write_and_close(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  bool ok = true;
+  while (ok && done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  return ::close(fd) == 0 && ok;
+}
+
+std::optional<std::string> read_and_close(int fd) {
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+// A link put in the way after the check counts as out of scope, like one there before.
+std::string open_failure(const char* what, const std::string& path) {
+  return errno == ELOOP || errno == ENOTDIR ? forbidden_path(path) : std::string(what) + path;
+}
+
 class FsService final : public Service {
  public:
   std::string_view name() const override { return "fs"; }
@@ -180,25 +238,26 @@ class FsService final : public Service {
     if (command == "write_text_file" || command == "write_file") {
       auto contents = string_arg(invoke, "contents");
       if (!contents.ok()) return invoke.responder.reject(contents.error().message);
-      if (!core.scopes.may_write(path.value())) return invoke.responder.reject(forbidden_path(path.value()));
+      auto target = core.scopes.write_target(path.value());
+      if (!target) return invoke.responder.reject(forbidden_path(path.value()));
       std::optional<std::string> bytes =
           command == "write_file" ? base64_decode(contents.value()) : std::optional(std::move(contents.value()));
       if (!bytes) return invoke.responder.reject("invalid file contents: expected base64");
-      invoke.app.spawn([r = invoke.responder, p = path.value(), b = std::move(*bytes)] {
-        std::ofstream out(p, std::ios::binary | std::ios::trunc);
-        out.write(b.data(), static_cast<std::streamsize>(b.size()));
-        out.close();
-        if (!out) return r.reject("failed to write " + p);
+      invoke.app.spawn([r = invoke.responder, p = path.value(), t = std::move(*target), b = std::move(*bytes)] {
+        const int fd = open_resolved(t, true);
+        if (fd < 0) return r.reject(open_failure("failed to write ", p));
+        if (!write_and_close(fd, b)) return r.reject("failed to write " + p);
         r.resolve(nullptr);
       });
     } else if (command == "read_file") {
-      if (!core.scopes.may_read(path.value())) return invoke.responder.reject(forbidden_path(path.value()));
-      invoke.app.spawn([r = invoke.responder, p = path.value()] {
-        std::ifstream in(p, std::ios::binary);
-        if (!in) return r.reject("failed to read " + p);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) return r.reject("failed to read " + p);
-        r.resolve(base64_encode(bytes));
+      auto target = core.scopes.read_target(path.value());
+      if (!target) return invoke.responder.reject(forbidden_path(path.value()));
+      invoke.app.spawn([r = invoke.responder, p = path.value(), t = std::move(*target)] {
+        const int fd = open_resolved(t, false);
+        if (fd < 0) return r.reject(open_failure("failed to read ", p));
+        auto bytes = read_and_close(fd);
+        if (!bytes) return r.reject("failed to read " + p);
+        r.resolve(base64_encode(*bytes));
       });
     } else {
       reject_unknown(invoke);

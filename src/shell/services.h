@@ -11,6 +11,9 @@
 namespace shell {
 
 // Called on the main thread with a later launch's arguments and working directory.
+// Exit code of a later launch whose running copy holds the lock but did not take the launch.
+inline constexpr int kNoAnswerExitCode = 101;
+
 using SecondInstanceCallback = std::function<void(AppHandle&, std::vector<std::string> args, std::string cwd)>;
 
 std::unique_ptr<Service> make_opener_service();                                   // "opener"

@@ -27,6 +27,12 @@ Status TrayIcon::set_menu(Menu menu) const {
   return result;
 }
 
+bool TrayIcon::is_shown() const {
+  bool shown = false;
+  AppHandle(core_).run_on_main([&] { shown = core_->backend->tray_shown(id_); });
+  return shown;
+}
+
 Core& core_of(AppHandle& app) { return *app.core_; }
 
 const vornax::AppContext& AppHandle::context() const { return core_->context; }

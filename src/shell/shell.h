@@ -121,6 +121,9 @@ class TrayIcon {
   std::uint64_t id() const { return id_; }
   // Replaces the tray's menu; the tooltip and icon stay. Safe from any thread.
   Status set_menu(Menu menu) const;
+  // Whether some tray host shows the icon now (a StatusNotifierItem host, or an XEmbed tray in
+  // which it is embedded). Safe from any thread.
+  bool is_shown() const;
 
  private:
   std::shared_ptr<Core> core_;

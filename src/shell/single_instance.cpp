@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -13,45 +15,20 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <utility>
 
-#include "asset_resolver.h"
+#include "utf8.h"
 
 namespace shell::single_instance {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 bool private_dir(const std::string& path) {
   struct stat st {};
   return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
          (st.st_mode & 077) == 0;
-}
-
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool read_all(int fd, char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::recv(fd, data, size, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-void set_timeouts(int fd, int ms) {
-  timeval tv{ms / 1000, (ms % 1000) * 1000};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
 bool fill_address(sockaddr_un& addr, const std::string& path) {
@@ -60,6 +37,98 @@ bool fill_address(sockaddr_un& addr, const std::string& path) {
   addr.sun_family = AF_UNIX;
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   return true;
+}
+
+int ms_left(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left <= 0 ? 0 : static_cast<int>(left);
+}
+
+// Waits until `fd` is ready for `events` or the deadline passes.
+bool wait_for(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    pollfd p{fd, events, 0};
+    const int n = poll(&p, 1, ms_left(deadline));
+    if (n < 0 && errno == EINTR) continue;
+    return n == 1 && (p.revents & (events | POLLHUP | POLLERR)) != 0;
+  }
+}
+
+bool write_until(int fd, std::string_view data, Clock::time_point deadline) {
+  while (!data.empty()) {
+    const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      data.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(fd, POLLOUT, deadline)) continue;
+    return false;
+  }
+  return true;
+}
+
+bool read_until(int fd, char* data, std::size_t size, Clock::time_point deadline) {
+  while (size > 0) {
+    const ssize_t n = ::recv(fd, data, size, MSG_DONTWAIT);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(fd, POLLIN, deadline)) continue;
+    return false;
+  }
+  return true;
+}
+
+// One connection to the running copy: every message sent and answered 1 before the deadline.
+bool exchange(const std::string& socket_path, const std::vector<Message>& messages, Clock::time_point deadline) {
+  sockaddr_un addr{};
+  if (!fill_address(addr, socket_path)) return false;
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return false;
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    if (errno != EINPROGRESS || !wait_for(fd, POLLOUT, deadline)) return false;
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) return false;
+  }
+  for (const auto& m : messages) {
+    std::uint32_t reply = 0;
+    if (!write_until(fd, frame(m), deadline) ||
+        !read_until(fd, reinterpret_cast<char*>(&reply), sizeof reply, deadline) || reply != kReply)
+      return false;
+  }
+  return true;
+}
+
+bool peer_is_us(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
+}
+
+// Acts on one complete message of a connection: a token is kept for the launch that follows it.
+void take_message(const Message& m, std::string& token, std::vector<SecondLaunch>& out) {
+  if (m.tag == kActivationTokenTag) {
+    const std::string_view body(m.body);
+    token = body.size() <= kMaxTokenBytes ? vornax::utf8_lossy(body.substr(0, body.find('\0'))) : "";
+  } else if (m.tag == kSecondLaunchTag) {
+    SecondLaunch launch = decode_message(m.body);
+    launch.activation_token = std::exchange(token, "");
+    out.push_back(std::move(launch));
+  }
+}
+
+bool answer(int fd) {
+  const std::uint32_t reply = kReply;
+  return ::send(fd, &reply, sizeof reply, MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(sizeof reply);
 }
 
 }  // namespace
@@ -93,6 +162,43 @@ SecondLaunch decode_message(std::string_view data) {
     start = bar + 1;
   }
   return out;
+}
+
+std::string frame(const Message& m) {
+  const std::uint32_t header[2] = {m.tag, static_cast<std::uint32_t>(m.body.size())};
+  std::string out(reinterpret_cast<const char*>(header), sizeof header);
+  out += m.body;
+  return out;
+}
+
+std::vector<Message> MessageReader::feed(std::string_view bytes) {
+  std::vector<Message> out;
+  if (oversized_) return out;
+  pending_.append(bytes);
+  std::size_t pos = 0;
+  for (;;) {
+    if (pending_.size() - pos < 8) break;
+    std::uint32_t header[2];
+    std::memcpy(header, pending_.data() + pos, sizeof header);
+    if (header[1] > kMaxMessageBytes) {
+      oversized_ = true;
+      pending_.clear();
+      return out;
+    }
+    if (pending_.size() - pos - 8 < header[1]) break;
+    out.push_back({header[0], pending_.substr(pos + 8, header[1])});
+    pos += 8 + header[1];
+  }
+  pending_.erase(0, pos);
+  return out;
+}
+
+std::optional<std::string> launch_activation_token() {
+  for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+    const char* value = std::getenv(name);
+    if (value && value[0] && std::strlen(value) <= kMaxTokenBytes) return std::string(value);
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> runtime_dir(std::string_view identifier) {
@@ -133,36 +239,37 @@ Guard Guard::acquire(std::string_view dir, std::string_view identifier) {
   Guard g;
   const std::string base = std::string(dir) + "/" + std::string(identifier);
   g.socket_path_ = base + "-siw";
+  g.lock_path_ = base + "-sim";
   sockaddr_un addr{};
   if (!fill_address(addr, g.socket_path_)) return g;
-  g.lock_fd_ = open((base + "-sim").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (g.lock_fd_ < 0) return g;
-  if (flock(g.lock_fd_, LOCK_EX | LOCK_NB) == 0) {
-    unlink(g.socket_path_.c_str());  // left behind by a copy that crashed
-    g.listen_fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (g.listen_fd_ >= 0 && bind(g.listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        listen(g.listen_fd_, 8) == 0) {
-      g.role_ = Role::First;
-      return g;
-    }
-    g.release();
-    return g;
-  }
-  close(g.lock_fd_);
-  g.lock_fd_ = -1;
-  // The running copy binds right after taking the lock; give it a moment.
-  for (int attempt = 0; attempt < 40; ++attempt) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) break;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-      g.peer_fd_ = fd;
-      g.role_ = Role::Second;
-      return g;
-    }
-    close(fd);
-    usleep(50 * 1000);
-  }
+  const int probe = open(g.lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (probe < 0) return g;
+  close(probe);
+  g.role_ = Role::Second;
+  g.try_become_first();
   return g;
+}
+
+bool Guard::try_become_first() {
+  const int fd = open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return false;
+  }
+  lock_fd_ = fd;
+  sockaddr_un addr{};
+  fill_address(addr, socket_path_);
+  unlink(socket_path_.c_str());  // left behind by a copy that crashed
+  listen_fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (listen_fd_ >= 0 && bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      listen(listen_fd_, 16) == 0) {
+    role_ = Role::First;
+    return true;
+  }
+  release();
+  role_ = Role::Alone;
+  return true;
 }
 
 Guard::Guard(Guard&& o) noexcept { *this = std::move(o); }
@@ -173,7 +280,7 @@ Guard& Guard::operator=(Guard&& o) noexcept {
     role_ = o.role_;
     lock_fd_ = std::exchange(o.lock_fd_, -1);
     listen_fd_ = std::exchange(o.listen_fd_, -1);
-    peer_fd_ = std::exchange(o.peer_fd_, -1);
+    lock_path_ = std::move(o.lock_path_);
     socket_path_ = std::move(o.socket_path_);
     o.role_ = Role::Alone;
   }
@@ -187,45 +294,167 @@ void Guard::release() {
     close(listen_fd_);
     unlink(socket_path_.c_str());
   }
-  if (peer_fd_ >= 0) close(peer_fd_);
   if (lock_fd_ >= 0) close(lock_fd_);  // releases the flock
-  listen_fd_ = peer_fd_ = lock_fd_ = -1;
+  listen_fd_ = lock_fd_ = -1;
+}
+
+Guard::HandOver Guard::hand_over(const std::vector<Message>& messages, std::chrono::milliseconds bound) {
+  const auto deadline = Clock::now() + bound;
+  for (;;) {
+    if (role_ != Role::Second) return HandOver::BecameFirst;
+    if (exchange(socket_path_, messages, deadline)) return HandOver::Delivered;
+    // Not reached: the running copy may be starting (socket not bound yet), quitting (lock about
+    // to come free) or hung; look again shortly, until the bound.
+    if (try_become_first()) return HandOver::BecameFirst;
+    if (Clock::now() >= deadline) return HandOver::NoAnswer;
+    std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(100), deadline - Clock::now()));
+  }
 }
 
 bool Guard::send(std::uint32_t tag, std::string_view body) {
-  if (peer_fd_ < 0 || body.size() > kMaxMessageBytes) return false;
-  set_timeouts(peer_fd_, 5000);
-  const std::uint32_t header[2] = {tag, static_cast<std::uint32_t>(body.size())};
-  std::uint32_t reply = 0;
-  return write_all(peer_fd_, reinterpret_cast<const char*>(header), sizeof header) &&
-         write_all(peer_fd_, body.data(), body.size()) &&
-         read_all(peer_fd_, reinterpret_cast<char*>(&reply), sizeof reply) && reply == kReply;
+  if (role_ != Role::Second || body.size() > kMaxMessageBytes) return false;
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  const std::vector<Message> one{{tag, std::string(body)}};
+  for (;;) {
+    if (exchange(socket_path_, one, deadline)) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 std::optional<SecondLaunch> Guard::serve_one() {
   if (listen_fd_ < 0) return std::nullopt;
-  const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+  const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct Closer {
     int fd;
     ~Closer() { close(fd); }
   } closer{fd};
-  ucred cred{};
-  socklen_t len = sizeof cred;
-  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != getuid()) return std::nullopt;
-  set_timeouts(fd, 1000);
-  std::uint32_t header[2] = {0, 0};
-  if (!read_all(fd, reinterpret_cast<char*>(header), sizeof header)) return std::nullopt;
-  const std::uint32_t reply = kReply;
-  if (header[1] > kMaxMessageBytes) {
-    write_all(fd, reinterpret_cast<const char*>(&reply), sizeof reply);
-    return std::nullopt;
+  if (!peer_is_us(fd)) return std::nullopt;
+  const auto deadline = Clock::now() + kConnectionDeadline;
+  MessageReader reader;
+  std::string token;
+  std::vector<SecondLaunch> launches;
+  char buf[4096];
+  while (launches.empty() && wait_for(fd, POLLIN, deadline)) {
+    const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) break;
+    for (const auto& m : reader.feed(std::string_view(buf, static_cast<std::size_t>(n)))) {
+      if (!answer(fd)) return std::nullopt;
+      take_message(m, token, launches);
+    }
+    if (reader.oversized()) {
+      answer(fd);
+      break;
+    }
   }
-  std::string body(header[1], '\0');
-  if (!read_all(fd, body.data(), body.size())) return std::nullopt;
-  write_all(fd, reinterpret_cast<const char*>(&reply), sizeof reply);
-  if (header[0] != kSecondLaunchTag) return std::nullopt;
-  return decode_message(body);
+  if (launches.empty()) return std::nullopt;
+  return std::move(launches.front());
+}
+
+Listener::Listener(int listen_fd) : listen_fd_(listen_fd) {
+  epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
+  timer_fd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = listen_fd_;
+  epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, listen_fd_, &ev);
+  ev.data.fd = timer_fd_;
+  epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, timer_fd_, &ev);
+}
+
+Listener::~Listener() {
+  for (auto& [fd, c] : connections_) close(fd);
+  if (timer_fd_ >= 0) close(timer_fd_);
+  if (epoll_fd_ >= 0) close(epoll_fd_);
+}
+
+std::vector<SecondLaunch> Listener::on_ready() {
+  std::vector<SecondLaunch> out;
+  epoll_event events[32];
+  const int n = epoll_wait(epoll_fd_, events, 32, 0);
+  for (int i = 0; i < n; ++i) {
+    const int fd = events[i].data.fd;
+    if (fd == listen_fd_) {
+      accept_waiting();
+    } else if (fd == timer_fd_) {
+      std::uint64_t expirations = 0;
+      (void)!read(timer_fd_, &expirations, sizeof expirations);
+    } else if (auto it = connections_.find(fd); it != connections_.end()) {
+      if (!serve(fd, it->second, out)) close_connection(fd);
+    }
+  }
+  expire_and_rearm();
+  return out;
+}
+
+void Listener::accept_waiting() {
+  for (;;) {
+    const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;  // EAGAIN: none left; anything else: try again on the next wake-up
+    }
+    if (!peer_is_us(fd) || connections_.size() >= kMaxConnections) {
+      close(fd);
+      continue;
+    }
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLRDHUP;
+    ev.data.fd = fd;
+    if (epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &ev) != 0) {
+      close(fd);
+      continue;
+    }
+    connections_[fd] = Connection{MessageReader{}, Clock::now() + kConnectionDeadline, ""};
+  }
+}
+
+bool Listener::serve(int fd, Connection& c, std::vector<SecondLaunch>& out) {
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
+    if (n == 0) return false;  // the peer is done
+    for (const auto& m : c.reader.feed(std::string_view(buf, static_cast<std::size_t>(n)))) {
+      if (!answer(fd)) return false;
+      take_message(m, c.token, out);
+    }
+    if (c.reader.oversized()) {
+      answer(fd);
+      return false;
+    }
+  }
+}
+
+void Listener::close_connection(int fd) {
+  epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, nullptr);
+  close(fd);
+  connections_.erase(fd);
+}
+
+void Listener::expire_and_rearm() {
+  const auto now = Clock::now();
+  std::optional<Clock::time_point> next;
+  for (auto it = connections_.begin(); it != connections_.end();) {
+    if (it->second.deadline <= now) {
+      const int fd = it->first;
+      ++it;
+      close_connection(fd);
+      continue;
+    }
+    if (!next || it->second.deadline < *next) next = it->second.deadline;
+    ++it;
+  }
+  itimerspec spec{};
+  if (next) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(*next - now).count() + 1;
+    spec.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+    spec.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+  }
+  timerfd_settime(timer_fd_, 0, &spec, nullptr);
 }
 
 }  // namespace shell::single_instance

@@ -46,6 +46,7 @@ struct FakeOptions {
   bool fail_tray = false;
   bool fail_set_menu = false;
   bool with_window = true;
+  bool tray_hidden = false;  // no tray host shows the icon
 };
 
 class FakeBackend final : public shell::Backend {
@@ -95,6 +96,7 @@ class FakeBackend final : public shell::Backend {
     log_->tray_menus.push_back(menu);
     return std::nullopt;
   }
+  bool tray_shown(std::uint64_t) override { return !opt_.tray_hidden; }
   int run_loop() override {
     log_->add("run_loop");
     return exit_code_;
@@ -110,11 +112,13 @@ class FakeBackend final : public shell::Backend {
   }
   bool is_main_thread() const override { return true; }
   void watch_fd(int, std::function<void()>) override { log_->add("watch_fd"); }
-  void save_dialog(const shell::Json& options, std::function<void(std::optional<std::string>)> done) override {
+  void save_dialog(std::string_view, const shell::Json& options,
+                   std::function<void(std::optional<std::string>)> done) override {
     log_->dialog_options = options;
     done(log_->next_save);
   }
-  void open_dialog(const shell::Json& options, std::function<void(std::vector<std::string>)> done) override {
+  void open_dialog(std::string_view, const shell::Json& options,
+                   std::function<void(std::vector<std::string>)> done) override {
     log_->dialog_options = options;
     done(log_->next_open);
   }

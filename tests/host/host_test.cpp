@@ -36,6 +36,17 @@ TEST(SetupApplication, BuildsTheTrayKeepsItAndInstallsTheCloseHandler) {
   EXPECT_EQ(h.log->take(), Calls{"hide main"});
 }
 
+TEST(SetupApplication, CloseWithoutAShownTrayHidesAndQuits) {
+  Harness h(FakeOptions{.tray_hidden = true});
+  h.core->loop_running = true;
+  auto app = h.app();
+  ASSERT_FALSE(vornax::setup_application(app));
+  shell::WindowEvent close{shell::WindowEvent::Kind::CloseRequested, false};
+  h.log->window_handler(close);
+  EXPECT_TRUE(close.prevent_close);  // the window is not torn down under the quitting loop
+  EXPECT_EQ(h.log->take(), (Calls{"hide main", "request_exit 0"}));
+}
+
 TEST(SetupApplication, UndecodableTrayImageWarnsOnceAndGoesOnWithoutIcon) {
   Harness h;
   h.core->context.tray_icon_png = "\x89PNG\r\n\x1a\nbroken";

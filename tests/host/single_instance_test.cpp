@@ -169,4 +169,170 @@ TEST(SingleInstance, RuntimeDirIsPrivateToTheUser) {
   if (old_tmp) setenv("TMPDIR", saved_tmp.c_str(), 1); else unsetenv("TMPDIR");
 }
 
+TEST(SecondLaunchReader, SplitsMessagesWhateverPiecesTheBytesArriveIn) {
+  using namespace std::string_literals;
+  const std::string stream = si::frame({si::kActivationTokenTag, "tok_TIME7"}) +
+                             si::frame({si::kSecondLaunchTag, "D|/p|a\0"s}) + si::frame({7, ""});
+  for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{8}, std::size_t{13}, stream.size()}) {
+    si::MessageReader reader;
+    std::vector<si::Message> got;
+    for (std::size_t i = 0; i < stream.size(); i += piece)
+      for (auto& m : reader.feed(std::string_view(stream).substr(i, piece))) got.push_back(std::move(m));
+    ASSERT_EQ(got.size(), 3u) << piece;
+    EXPECT_EQ(got[0].tag, si::kActivationTokenTag);
+    EXPECT_EQ(got[0].body, "tok_TIME7");
+    EXPECT_EQ(got[1].body, "D|/p|a\0"s);
+    EXPECT_EQ(got[2].tag, 7u);
+    EXPECT_FALSE(reader.oversized());
+  }
+  si::MessageReader big;
+  const std::uint32_t header[2] = {si::kSecondLaunchTag, si::kMaxMessageBytes + 1};
+  EXPECT_TRUE(big.feed(std::string_view(reinterpret_cast<const char*>(header), sizeof header)).empty());
+  EXPECT_TRUE(big.oversized());
+  EXPECT_TRUE(big.feed(si::frame({si::kSecondLaunchTag, "x"})).empty());
+}
+
+int connect_to(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, path.c_str());
+  return connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 ? fd : -1;
+}
+
+// Drives the listener as the event loop does: on_ready whenever its fd is readable, until `done`.
+template <class Done>
+std::vector<si::SecondLaunch> run_listener(si::Listener& l, Done done, int ms = 10000) {
+  std::vector<si::SecondLaunch> all;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done(all) && std::chrono::steady_clock::now() < end) {
+    if (!wait_readable(l.fd(), 100)) continue;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto& launch : l.on_ready()) all.push_back(std::move(launch));
+    // Never blocks: one call returns at once whatever the clients do.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+  }
+  return all;
+}
+
+TEST(SecondLaunchListener, SlowAndSilentClientsDelayOnlyThemselves) {
+  TempDir dir;
+  si::Guard first = si::Guard::acquire(dir.path, kId);
+  ASSERT_EQ(first.role(), Role::First);
+  si::Listener listener(first.listen_fd());
+  const std::string socket_path = dir.path + "/" + kId + "-siw";
+  // Two silent clients and one that sends half a message, then a proper launch with a token.
+  std::vector<int> idle{connect_to(socket_path), connect_to(socket_path), connect_to(socket_path)};
+  const std::string launch = si::frame({si::kSecondLaunchTag, si::encode_message("/w", {"/p", "x"})});
+  ASSERT_EQ(write(idle[2], launch.data(), 5), 5);
+  auto sent = std::async(std::launch::async, [&] {
+    si::Guard second = si::Guard::acquire(dir.path, kId);
+    return second.hand_over({{si::kActivationTokenTag, "desk_TIME99"}, {si::kSecondLaunchTag, si::encode_message("/w", {"/p", "a"})}});
+  });
+  const auto got = run_listener(listener, [](const auto& all) { return !all.empty(); });
+  EXPECT_EQ(sent.get(), si::Guard::HandOver::Delivered);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].cwd, "/w");
+  EXPECT_EQ(got[0].args, (std::vector<std::string>{"/p", "a"}));
+  EXPECT_EQ(got[0].activation_token, "desk_TIME99");
+  EXPECT_GE(listener.open_connections(), 3u);  // the idle ones are still held
+
+  // The half message completes later, byte by byte: it is served then, without its own token.
+  for (std::size_t i = 5; i < launch.size(); ++i) ASSERT_EQ(write(idle[2], launch.data() + i, 1), 1);
+  const auto late = run_listener(listener, [](const auto& all) { return !all.empty(); });
+  ASSERT_EQ(late.size(), 1u);
+  EXPECT_EQ(late[0].args, (std::vector<std::string>{"/p", "x"}));
+  EXPECT_EQ(late[0].activation_token, "");
+  // Silent ones are dropped at their deadline.
+  run_listener(listener, [&](const auto&) { return listener.open_connections() == 0; },
+               static_cast<int>(si::kConnectionDeadline.count()) + 5000);
+  EXPECT_EQ(listener.open_connections(), 0u);
+  char byte;
+  EXPECT_EQ(read(idle[0], &byte, 1), 0);  // closed by the running copy
+  for (int fd : idle) close(fd);
+}
+
+TEST(SecondLaunchListener, ServesManyClientsAtOnceAndTurnsAwayTheRest) {
+  TempDir dir;
+  si::Guard first = si::Guard::acquire(dir.path, kId);
+  si::Listener listener(first.listen_fd());
+  const std::string socket_path = dir.path + "/" + kId + "-siw";
+  std::vector<int> fds;
+  for (std::size_t i = 0; i < si::kMaxConnections + 4; ++i) {
+    fds.push_back(connect_to(socket_path));
+    ASSERT_TRUE(wait_readable(listener.fd(), 5000));
+    EXPECT_TRUE(listener.on_ready().empty());
+  }
+  EXPECT_EQ(listener.open_connections(), si::kMaxConnections);
+  // Every held client may still deliver, all in one go.
+  const std::string launch = si::frame({si::kSecondLaunchTag, si::encode_message("/w", {"/p"})});
+  std::size_t held = 0;
+  for (int fd : fds) {
+    char byte;
+    if (recv(fd, &byte, 1, MSG_DONTWAIT) == 0) continue;  // turned away
+    ++held;
+    ASSERT_EQ(write(fd, launch.data(), launch.size()), static_cast<ssize_t>(launch.size()));
+  }
+  EXPECT_EQ(held, si::kMaxConnections);
+  const auto got = run_listener(listener, [&](const auto& all) { return all.size() == held; });
+  EXPECT_EQ(got.size(), held);
+  for (int fd : fds) close(fd);
+}
+
+TEST(SecondLaunchHandOver, AStoppedCopyGivesNoAnswerWithinTheBound) {
+  TempDir dir;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    // Holds the lock and a socket that is never served, as a stopped copy does.
+    si::Guard g = si::Guard::acquire(dir.path, kId);
+    const char ok = g.role() == Role::First ? 'y' : 'n';
+    (void)!write(ready[1], &ok, 1);
+    pause();
+    _exit(0);
+  }
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  ASSERT_EQ(ok, 'y');
+  si::Guard second = si::Guard::acquire(dir.path, kId);
+  ASSERT_EQ(second.role(), Role::Second);
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(second.hand_over({{si::kSecondLaunchTag, si::encode_message("/w", {"/p"})}}, std::chrono::milliseconds(800)),
+            si::Guard::HandOver::NoAnswer);
+  const auto took = std::chrono::steady_clock::now() - t0;
+  EXPECT_GE(took, std::chrono::milliseconds(700));
+  EXPECT_LT(took, std::chrono::seconds(5));
+  EXPECT_EQ(second.role(), Role::Second);
+
+  // The copy goes while a launch waits: the launch becomes the first copy.
+  auto waiting = std::async(std::launch::async, [&] {
+    return second.hand_over({{si::kSecondLaunchTag, si::encode_message("/w", {"/p"})}}, std::chrono::seconds(20));
+  });
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(waiting.get(), si::Guard::HandOver::BecameFirst);
+  EXPECT_EQ(second.role(), Role::First);
+  EXPECT_GE(second.listen_fd(), 0);
+  close(ready[0]);
+  close(ready[1]);
+}
+
+TEST(SecondLaunchHandOver, ForwardsTheDesktopsTokenForRaisingTheWindow) {
+  const char* old_xdg = getenv("XDG_ACTIVATION_TOKEN");
+  const char* old_id = getenv("DESKTOP_STARTUP_ID");
+  const std::string saved_xdg = old_xdg ? old_xdg : "", saved_id = old_id ? old_id : "";
+  unsetenv("XDG_ACTIVATION_TOKEN");
+  unsetenv("DESKTOP_STARTUP_ID");
+  EXPECT_FALSE(si::launch_activation_token());
+  setenv("DESKTOP_STARTUP_ID", "x11_TIME5", 1);
+  EXPECT_EQ(si::launch_activation_token(), "x11_TIME5");
+  setenv("XDG_ACTIVATION_TOKEN", "wayland-token", 1);
+  EXPECT_EQ(si::launch_activation_token(), "wayland-token");
+  setenv("XDG_ACTIVATION_TOKEN", std::string(si::kMaxTokenBytes + 1, 't').c_str(), 1);
+  EXPECT_EQ(si::launch_activation_token(), "x11_TIME5");
+  if (old_xdg) setenv("XDG_ACTIVATION_TOKEN", saved_xdg.c_str(), 1); else unsetenv("XDG_ACTIVATION_TOKEN");
+  if (old_id) setenv("DESKTOP_STARTUP_ID", saved_id.c_str(), 1); else unsetenv("DESKTOP_STARTUP_ID");
+}
+
 }  // namespace

@@ -1,8 +1,10 @@
 # The probe build: the page's save dialog returns the chosen path, the text write to it lands on
-# disk, and the open dialog makes that file readable through the bridge.
+# disk, and the open dialog makes that file readable through the bridge. A path that only looks
+# like the granted one (through "..", with a symbolic link on the way) is refused.
 source "$(dirname "$0")/lib.sh"
 
-mkdir -p "$WORK/out"
+mkdir -p "$WORK/out" "$WORK/elsewhere/sub"
+ln -s "$WORK/elsewhere/sub" "$WORK/out/x"
 target="$WORK/out/profile.json"
 cat >"$WORK/probe.js" <<'JS'
 (async () => {
@@ -12,7 +14,9 @@ cat >"$WORK/probe.js" <<'JS'
   const path = await host.dialog.save({ defaultPath: 'profile.json', filters: [{ name: 'JSON', extensions: ['json'] }] });
   const { writeTextFile } = host.fs;  // called unbound, as the front end may do
   const written = await settle(writeTextFile(path, '{"name":"Perfil é"}'));
-  report({ kind: 'saved', path, written });
+  // "x" links elsewhere: out/x/../profile.json is elsewhere/profile.json on disk.
+  const sneaky = await settle(writeTextFile(path.replace(/profile\.json$/, 'x/../profile.json'), 'not chosen'));
+  report({ kind: 'saved', path, written, sneaky });
   const opened = await host.dialog.open({ filters: [{ name: 'JSON', extensions: ['json'] }] });
   const bytes = await settle(host.fs.readFile(opened).then((b) => new TextDecoder().decode(b)));
   report({ kind: 'opened', same: opened === path, bytes });
@@ -48,6 +52,8 @@ saved=$(grep -F '"kind":"saved"' "$WORK/probe.out")
 grep -qF "\"path\":\"$target\"" <<<"$saved" || fail "save dialog answered: $saved"
 grep -qF '"written":{"ok":null}' <<<"$saved" || fail "text write failed: $saved"
 [[ $(cat "$target") == '{"name":"Perfil é"}' ]] || fail "file holds: $(cat "$target")"
+grep -qF '"sneaky":{"err":"forbidden path: ' <<<"$saved" || fail "a write through a link and '..' was not refused: $saved"
+[[ ! -e $WORK/elsewhere/profile.json ]] || fail "a write through a link and '..' reached the disk"
 
 choose Open "$target"
 wait_until 30 has_line probe '"kind":"opened"' || fail "the open did not report"

@@ -19,6 +19,9 @@ cleanup() {
   rm -rf "$WORK" 2>/dev/null || { sleep 1; rm -rf "$WORK" 2>/dev/null; } || true
 }
 trap cleanup EXIT
+# A command that fails outside a check ends the script with a line that names it.
+set -E
+trap 'fail "command failed (line $LINENO): $BASH_COMMAND"' ERR
 
 fail() {
   echo "FAIL: $*" >&2
@@ -59,4 +62,36 @@ wait_exit() {
   wait_until "$2" bash -c "! kill -0 $1 2>/dev/null" || fail "process $1 still running after $2 s"
   EXIT_RC=0
   wait "$1" || EXIT_RC=$?
+}
+
+# The tests' own StatusNotifierWatcher (sni_watcher.c) on this script's private session bus.
+# start_watcher [--no-host]: starts it and waits for its name; WATCHER_PID is its pid.
+start_watcher() {
+  start watcher "$SNI_WATCHER" "$@"
+  WATCHER_PID=$LAST_PID
+  wait_until 10 has_line watcher watcher-ready || fail "the test watcher did not start"
+}
+registrations() { grep -c '^registered ' "$WORK/watcher.out" 2>/dev/null || true; }
+has_registrations() { (($(registrations) >= $1)); }
+# wait_item N: waits for the Nth registration of an item and sets ITEM to its bus name. The call on
+# the item that follows is answered only once the item has also taken the watcher's reply, so the
+# item counts itself as shown from here on.
+wait_item() {
+  wait_until 60 has_registrations "$1" || fail "no item registration number $1 with the watcher"
+  ITEM=$(grep '^registered ' "$WORK/watcher.out" | sed -n "$1p" | awk '{print $3}')
+  item_property Status >/dev/null || fail "the registered item $ITEM does not answer"
+}
+item_property() {
+  gdbus call --session --dest "$ITEM" --object-path /StatusNotifierItem \
+    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem "$1"
+}
+item_call() { gdbus call --session --dest "$ITEM" --object-path /StatusNotifierItem --method "org.kde.StatusNotifierItem.$1" -- "${@:2}"; }
+menu_layout() { gdbus call --session --dest "$ITEM" --object-path /MenuBar --method com.canonical.dbusmenu.GetLayout -- 0 -1 '@as []'; }
+menu_has_label() { menu_layout | grep -qF "'label': <'$1'>"; }
+# menu_click LABEL: sends the dbusmenu "clicked" event to the item with that label, as a host does.
+menu_click() {
+  local id
+  id=$(menu_layout | grep -oE "<\(([0-9]+), \{[^}]*'label': <'$1'>" | grep -oE '^<\(([0-9]+)' | tr -dc '0-9' || true)
+  [[ -n $id ]] || fail "no menu item labelled $1: $(menu_layout)"
+  gdbus call --session --dest "$ITEM" --object-path /MenuBar --method com.canonical.dbusmenu.Event -- "$id" clicked '<int32 0>' 0 >/dev/null 2>&1 || true
 }

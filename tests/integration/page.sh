@@ -1,5 +1,6 @@
 # The probe build: the start page renders from the embedded table, the bridge and its refusals,
-# served content types, and navigation held to the app's own origin.
+# arguments the bridge cannot carry rejected at once, link refusals that never reach the desktop's
+# handler, served content types, and navigation held to the app's own origin.
 source "$(dirname "$0")/lib.sh"
 
 cat >"$WORK/probe.js" <<'JS'
@@ -26,6 +27,46 @@ cat >"$WORK/probe.js" <<'JS'
   out.tray = await settle(window.__APP_HOST_INTERNALS__.invoke('update_tray_language', { lang: 'es_ES' }));
   out.trayBad = await settle(window.__APP_HOST_INTERNALS__.invoke('update_tray_language', { lang: 5 }));
   out.open = await settle(host.shell.open('file:///etc/passwd'));
+  // Every call settles: what JSON cannot carry is rejected at once, in the page.
+  const internals = window.__APP_HOST_INTERNALS__;
+  const cyclic = { a: [1] };
+  cyclic.a.push(cyclic);
+  let deep = {};
+  for (let i = 0; i < 5000; i++) deep = { d: deep };
+  let deepArray = [];
+  for (let i = 0; i < 300; i++) deepArray = [deepArray];
+  const unserialisable = {
+    fn: () => internals.invoke('update_tray_language', { lang: () => 'en' }),
+    symbol: () => internals.invoke('update_tray_language', { lang: Symbol('en') }),
+    bigint: () => internals.invoke('update_tray_language', { lang: 10n }),
+    cycle: () => internals.invoke('update_tray_language', cyclic),
+    deep: () => internals.invoke('update_tray_language', deep),
+    deepArray: () => host.core.invoke('update_tray_language', { lang: 'en', x: deepArray }),
+    nested: () => host.dialog.open({ filters: [{ name: 'x', extensions: [() => 1] }] }),
+    toJson: () => internals.invoke('update_tray_language', { lang: { toJSON() { throw new Error('no JSON'); } } }),
+    text: () => host.fs.writeTextFile('/tmp/x', { toString() { throw new Error('no text'); } }),
+    link: () => host.shell.open({ toString() { throw new Error('no link'); } }),
+  };
+  out.unserialisable = {};
+  for (const [name, call] of Object.entries(unserialisable)) {
+    let answer;
+    try {
+      const timer = new Promise((r) => setTimeout(() => r({ late: true }), 3000));
+      answer = await Promise.race([settle(call()), timer]);
+    } catch (e) {
+      answer = { threw: String(e) };
+    }
+    out.unserialisable[name] = 'err' in answer ? 'rejected: ' + String(answer.err) : JSON.stringify(answer);
+  }
+  // Links with Unicode spaces, separators or format characters, and mail links that attach files.
+  out.badLinks = {};
+  for (const link of ['http://x\u00a0y', 'http://x\u2028', 'https://a.example/\u200b', 'https://a.example/\ufeff',
+                      'https://a.example/\u202e', 'mailto:a@example.com?attach=/etc/passwd',
+                      'mailto:a@example.com?subject=x&ATTACHMENT=%2Fetc%2Fpasswd', 'mailto:a@example.com?%61ttach=/etc/passwd']) {
+    const r = await settle(host.shell.open(link));
+    out.badLinks[JSON.stringify(link)] = 'err' in r && String(r.err).startsWith('not allowed to open: ');
+  }
+  out.mail = await settle(host.shell.open('mailto:someone@example.com?subject=hi'));
   const svg = await fetch('/x.svg');
   out.missingSvg = svg.status + ' ' + svg.headers.get('content-type');
   const page = await fetch('/index.html?productName=R5');
@@ -36,6 +77,19 @@ cat >"$WORK/probe.js" <<'JS'
 })();
 JS
 export VORNAX08_PROBE_SCRIPT="$WORK/probe.js"
+
+# The desktop's mail handler for this run writes down every address it is given.
+mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s/launched"\n' "$WORK" >"$WORK/mail-handler"
+chmod +x "$WORK/mail-handler"
+cat >"$XDG_DATA_HOME/applications/vornax-test-mail.desktop" <<DESKTOP
+[Desktop Entry]
+Type=Application
+Name=Test mail
+Exec=$WORK/mail-handler %u
+MimeType=x-scheme-handler/mailto;
+DESKTOP
+printf '[Default Applications]\nx-scheme-handler/mailto=vornax-test-mail.desktop\n' >"$XDG_CONFIG_HOME/mimeapps.list"
 
 start probe "$VORNAX08_PROBE_BIN"
 wait_until 60 has_line probe '"kind":"report"' || fail "the page did not report"
@@ -58,6 +112,21 @@ expect '"trayBad":{"err":"invalid args `lang` for command `update_tray_language`
 expect '"open":{"err":"not allowed to open: file:///etc/passwd"}'
 expect '"missingSvg":"200 text/html"'
 expect '"index":"200 text/html vornax://localhost"'
+for name in fn symbol bigint cycle deep deepArray nested toJson text link; do
+  grep -qE "\"$name\":\"rejected: " <<<"$report" || fail "the bridge call $name did not reject at once: $report"
+done
+expect '"fn":"rejected: invalid invoke arguments: args.lang is a function, which cannot be carried as JSON"'
+expect '"symbol":"rejected: invalid invoke arguments: args.lang is a symbol'
+expect '"bigint":"rejected: invalid invoke arguments: args.lang is a bigint'
+expect '"cycle":"rejected: invalid invoke arguments: args.a[1] refers back to itself'
+expect '"deep":"rejected: invalid invoke arguments: args.d.d.d'
+expect 'nests deeper than 256 levels'
+expect '"nested":"rejected: invalid invoke arguments: args.options.filters[0].extensions[0] is a function'
+expect '"toJson":"rejected: invalid invoke arguments: no JSON"'
+[[ $(grep -o '"badLinks":{[^}]*}' <<<"$report" | grep -o ':true' | wc -l) -eq 8 ]] || fail "a bad link was not refused: $report"
+expect '"mail":{"ok":null}'
+wait_until 10 test -s "$WORK/launched" || fail "the allowed mail link did not reach the handler"
+[[ $(cat "$WORK/launched") == "mailto:someone@example.com?subject=hi" ]] || fail "the handler was given: $(cat "$WORK/launched")"
 grep -qF 'probe: page {"after":"vornax://localhost/' "$WORK/probe.out" || fail "navigated away: $(grep -F after "$WORK/probe.out")"
 [[ ! -e /tmp/vornax-probe.txt && ! -e /tmp/vornax-probe.bin ]] || fail "a refused write reached the disk"
 [[ ! -s $WORK/probe.err ]] || fail "the host wrote to stderr"

@@ -60,4 +60,6 @@ void on_tray_created(GtkStatusIcon* icon) {
   g_signal_connect(icon, "notify::embedded", G_CALLBACK(on_embedded), nullptr);
 }
 
+void on_sni_shown(bool shown, const std::string& service) { say(shown ? "sni-shown " + service : "sni-hidden"); }
+
 }  // namespace shell::probe

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "harness.h"
+#include "path_scope.h"
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using shell::PathScopes;
+using testing_host::Harness;
+using testing_host::TempDir;
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// out/granted.json is chosen; out/x links to elsewhere/sub, out/back links to out itself, and
+// out/loose.json links to elsewhere/victim.json.
+struct Fixture {
+  TempDir tmp;
+  std::string root = fs::canonical(tmp.path).string();
+  std::string out = root + "/out";
+  std::string elsewhere = root + "/elsewhere";
+  std::string granted = out + "/granted.json";
+  Fixture() {
+    fs::create_directories(out);
+    fs::create_directories(elsewhere + "/sub");
+    fs::create_directory_symlink(elsewhere + "/sub", out + "/x");
+    fs::create_directory_symlink(out, out + "/back");
+    std::ofstream(elsewhere + "/victim.json") << "victim";
+    fs::create_symlink(elsewhere + "/victim.json", out + "/loose.json");
+  }
+};
+
+TEST(PathScopes, GrantsTheResolvedPathAndAcceptsOnlyPathsThatResolveToIt) {
+  Fixture f;
+  PathScopes scopes;
+  // Chosen through a link: the grant is where it really is.
+  scopes.allow_write(f.out + "/back/granted.json");
+  EXPECT_EQ(scopes.write_target(f.granted), f.granted);
+  EXPECT_EQ(scopes.write_target(f.out + "//./granted.json"), f.granted);
+  EXPECT_EQ(scopes.write_target(f.out + "/back/granted.json"), f.granted);
+  const std::string refused[] = {
+      f.out + "/x/../granted.json",  // the kernel's x/.. is elsewhere/
+      f.out + "/../out/granted.json", f.elsewhere + "/granted.json", f.out + "/loose.json",
+      "out/granted.json",            "",
+      f.out + "/granted.json/",      f.out + std::string("/granted.json\0x", 16),
+  };
+  for (const auto& p : refused) EXPECT_FALSE(scopes.write_target(p)) << p;
+  EXPECT_FALSE(scopes.may_read(f.granted));
+}
+
+TEST(PathScopes, ResolvesExistingFilesNewFilesAndRefusesMissingDirectories) {
+  Fixture f;
+  EXPECT_EQ(PathScopes::resolve(f.out + "/loose.json"), f.elsewhere + "/victim.json");
+  EXPECT_EQ(PathScopes::resolve(f.out + "/x/new.json"), f.elsewhere + "/sub/new.json");
+  EXPECT_EQ(PathScopes::resolve(f.out + "/new.json"), f.out + "/new.json");
+  EXPECT_FALSE(PathScopes::resolve(f.out + "/missing/new.json"));
+  EXPECT_FALSE(PathScopes::resolve(f.out + "/x/../new.json"));
+  EXPECT_FALSE(PathScopes::resolve("relative/new.json"));
+}
+
+TEST(OpenResolved, FollowsNoLinkOnTheWayOrAtTheEndAndOpensOnlyRegularFiles) {
+  Fixture f;
+  int fd = shell::open_resolved(f.granted, true);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "abc", 3), 3);
+  close(fd);
+  fd = shell::open_resolved(f.granted, true);  // truncates
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_EQ(slurp(f.granted), "");
+
+  struct Case {
+    std::string path;
+    bool for_write;
+    int error;
+  };
+  mkfifo((f.out + "/fifo").c_str(), 0600);
+  const Case cases[] = {
+      {f.out + "/x/new.json", true, ENOTDIR},     {f.out + "/back/granted.json", false, ENOTDIR},
+      {f.out + "/loose.json", true, ELOOP},       {f.out + "/loose.json", false, ELOOP},
+      {f.out + "/fifo", false, EINVAL},           {f.out + "/fifo", true, 0},
+      {f.out, false, EINVAL},                     {f.out + "/missing.json", false, ENOENT},
+  };
+  for (const auto& c : cases) {
+    errno = 0;
+    const int got = shell::open_resolved(c.path, c.for_write);
+    EXPECT_LT(got, 0) << c.path;
+    if (c.error) {
+      EXPECT_EQ(errno, c.error) << c.path;
+    }
+    if (got >= 0) close(got);
+  }
+  EXPECT_EQ(slurp(f.elsewhere + "/victim.json"), "victim");
+  EXPECT_FALSE(fs::exists(f.elsewhere + "/sub/new.json"));
+}
+
+TEST(FsService, WritesAndReadsWhatWasCheckedAndRefusesLinksPutInTheWay) {
+  Fixture f;
+  Harness h;
+  h.log->next_save = f.granted;
+  ASSERT_EQ(h.call("plugin:dialog|save", {{"options", shell::Json::object()}}).value, f.granted);
+  EXPECT_TRUE(h.call("plugin:fs|write_text_file", {{"path", f.granted}, {"contents", "mine"}}).ok);
+  EXPECT_EQ(slurp(f.granted), "mine");
+  const std::string sneaky = f.out + "/x/../granted.json";
+  EXPECT_EQ(h.call("plugin:fs|write_text_file", {{"path", sneaky}, {"contents", "evil"}}).value,
+            "forbidden path: " + sneaky);
+  EXPECT_FALSE(fs::exists(f.elsewhere + "/granted.json"));
+
+  // The chosen file swapped for a link after the grant: it no longer resolves to the grant.
+  fs::remove(f.granted);
+  fs::create_symlink(f.elsewhere + "/victim.json", f.granted);
+  EXPECT_EQ(h.call("plugin:fs|write_text_file", {{"path", f.granted}, {"contents", "evil"}}).value,
+            "forbidden path: " + f.granted);
+  EXPECT_EQ(slurp(f.elsewhere + "/victim.json"), "victim");
+
+  // Reads: a FIFO chosen in the open dialog is refused instead of blocking the worker.
+  const std::string fifo = f.out + "/pipe";
+  mkfifo(fifo.c_str(), 0600);
+  h.log->next_open = {fifo};
+  ASSERT_EQ(h.call("plugin:dialog|open", {{"options", shell::Json::object()}}).value, fifo);
+  EXPECT_EQ(h.call("plugin:fs|read_file", {{"path", fifo}}).value, "failed to read " + fifo);
+}
+
+}  // namespace
