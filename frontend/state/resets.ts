@@ -49,13 +49,15 @@ export function createResetOperations(
 ): Pick<MouseOperations, 'resetSingleKey' | 'resetAllMouseKeys' | 'restoreFactorySettings' | 'loadCustomProfile'> {
   const fireKeyText = () => get().t('fireKey');
 
-  /** The descriptor defaults through the device; none without a device. */
-  async function defaultsOf(device: MouseDeviceLike | undefined, operation: string): Promise<DescriptorDefaults | undefined> {
-    if (!device) {
-      console.warn(`${operation}: no device`);
-      return undefined;
-    }
-    return (await device.loadDefaultConfig(get().deviceId)) ?? undefined;
+  /**
+   * The descriptor defaults through the device. Without a device, or without defaults for the
+   * device id, the operation fails here, before it has changed anything.
+   */
+  async function defaultsOf(device: MouseDeviceLike | undefined, operation: string): Promise<DescriptorDefaults> {
+    if (!device) throw new Error(`${operation}: no device`);
+    const defaults = await device.loadDefaultConfig(get().deviceId);
+    if (!defaults) throw new Error(`${operation}: no defaults for device ${get().deviceId}`);
+    return defaults;
   }
 
   /** Puts the table into the state and into the edited profile of this moment. */
@@ -74,8 +76,8 @@ export function createResetOperations(
   async function resetSingleKey(device: MouseDeviceLike | undefined, position: number): Promise<void> {
     const defaults = await defaultsOf(device, 'resetSingleKey');
     const current = get().mouseKeys[position];
-    const def = defaults?.keys[position];
-    if (!device || !current || !def) return;
+    const def = defaults.keys[position];
+    if (!device || !current || !def) throw new Error(`resetSingleKey: no button at ${position}`);
     const reset: KeyRecord = { ...current, keyName: def.keyName, type: def.type, code1: def.code1, code2: def.code2, code3: def.code3 };
     takeKeys(get().mouseKeys.map((k, i) => (i === position ? reset : k)));
     const bound = current.type === KeyType.Macro ? get().macro.macroList[current.code1] : undefined;
@@ -90,7 +92,7 @@ export function createResetOperations(
 
   async function resetAllMouseKeys(device: MouseDeviceLike | undefined): Promise<void> {
     const defaults = await defaultsOf(device, 'resetAllMouseKeys');
-    if (!device || !defaults) return;
+    if (!device) return;
     const changed = dropFireKeyMacros();
     console.log('resetAllMouseKeys', defaults.keys);
     takeKeys(defaults.keys.map((k) => ({ ...k })));
@@ -100,7 +102,7 @@ export function createResetOperations(
 
   async function restoreFactorySettings(device: MouseDeviceLike | undefined): Promise<void> {
     const defaults = await defaultsOf(device, 'restoreFactorySettings');
-    if (!device || !defaults) return;
+    if (!device) return;
     const changed = dropFireKeyMacros();
     console.log('config', defaults.config);
     loadDescriptorIntoState(set, defaults);
