@@ -23,12 +23,41 @@ export function stripEdges(box: { scrollLeft: number; scrollWidth: number; clien
 export interface TabStrip {
   ref: RefObject<HTMLDivElement | null>;
   edges: StripEdges;
-  /** scrolls one step towards a side; the strip's snapping lands it on a tab's start */
+  /** brings the next tab towards a side whole into view */
   step(side: 'left' | 'right'): void;
 }
 
-/** How far one press of an end button scrolls: the strip's width less its two fade zones. */
-const stepOf = (width: number) => Math.max(40, Math.round(width * 0.8));
+/** Share of the strip's width that each edge fade takes (the style sheet's mask). */
+export const FADE_SHARE = 0.1;
+
+/** The span of a tab, and of the part of the strip where a tab shows whole. */
+export interface Span {
+  left: number;
+  right: number;
+}
+
+/**
+ * The tab a press towards `side` brings into view: the first one (from that side's inside) that
+ * does not show whole in `area`; -1 when every tab on that side shows.
+ */
+export function nextHiddenTab(tabs: readonly Span[], area: Span, side: 'left' | 'right'): number {
+  if (side === 'right') return tabs.findIndex((t) => t.right > area.right + 0.5);
+  for (let i = tabs.length - 1; i >= 0; i--) if (tabs[i].left < area.left - 0.5) return i;
+  return -1;
+}
+
+/** Where a tab shows whole: the strip's box less the fades towards sides with more tabs. */
+function shownArea(box: HTMLElement): Span {
+  const rect = box.getBoundingClientRect();
+  const { left, right } = stripEdges(box);
+  const fade = rect.width * FADE_SHARE;
+  return { left: rect.left + (left ? fade : 0), right: rect.right - (right ? fade : 0) };
+}
+
+/** Scrolls the tab's start to the strip's scroll padding: clear of the left fade, where the snapping lands. */
+function bringIn(tab: HTMLElement, behavior: ScrollBehavior): void {
+  tab.scrollIntoView?.({ block: 'nearest', inline: 'start', behavior });
+}
 
 /** The strip's behaviour; `selected` is the chosen tab's value, brought into view when it changes. */
 export function useTabStrip(selected: string): TabStrip {
@@ -65,17 +94,24 @@ export function useTabStrip(selected: string): TabStrip {
   }, [measure]);
 
   useEffect(() => {
-    // The strip's scroll padding keeps the tab clear of the edge fades.
-    const active = ref.current?.querySelector<HTMLElement>('[data-active]');
-    active?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
+    // A chosen tab that does not show whole is brought in; one that does stays where it is (a
+    // scroll on the way there is not cut short).
+    const box = ref.current;
+    const active = box?.querySelector<HTMLElement>('[data-active]');
+    if (box && active) {
+      const area = shownArea(box);
+      const tab = active.getBoundingClientRect();
+      if (tab.left < area.left - 0.5 || tab.right > area.right + 0.5) bringIn(active, 'auto');
+    }
     measure();
   }, [selected, measure]);
 
   const step = useCallback((side: 'left' | 'right') => {
     const box = ref.current;
     if (!box) return;
-    const distance = stepOf(box.clientWidth);
-    box.scrollBy({ left: side === 'left' ? -distance : distance, behavior: 'smooth' });
+    const tabs = [...box.querySelectorAll<HTMLElement>('[role="tab"]')];
+    const target = tabs[nextHiddenTab(tabs.map((t) => t.getBoundingClientRect()), shownArea(box), side)];
+    if (target) bringIn(target, 'smooth');
   }, []);
 
   return { ref, edges, step };

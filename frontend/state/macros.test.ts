@@ -72,9 +72,9 @@ describe('initMacro over a stored list with unusable elements', () => {
 describe('bindings of every stored profile', () => {
   const fire = macro('Fire key', { type: 2, actions: [click('mousedown'), click('mouseup')] });
   const keys = defaultDescriptor.DefaultProfile.mouseKeys;
-  const bind = (slots: Record<number, number>) => keys.map((k, i) => (i in slots ? { ...k, type: 0x70, code1: slots[i], code3: 2 } : k));
+  const bind = (slots: Partial<Record<number, number>>) => keys.map((k, i) => (slots[i] !== undefined ? { ...k, type: 0x70, code1: slots[i], code3: 2 } : k));
   /** A store with the fire-key text, profiles holding these bindings (the first one edited) and the list. */
-  function storeWith(tables: Record<number, number>[], list: Macro[]) {
+  function storeWith(tables: Partial<Record<number, number>>[], list: Macro[]) {
     const store = testStore();
     store.setState({ t: (k: string) => (k === 'fireKey' ? 'Fire key' : k) });
     store.getState().profile.initProfiles(DEVICE_ID);

@@ -100,6 +100,7 @@ export interface MouseOperations {
   connectMouse(filters: HidDeviceFilterLike[], productName?: string): Promise<boolean>;
   disconnectMouse(): void;
   initAllMouseData(device: MouseDeviceLike, deviceId: string): Promise<void>;
+  /** the three resets reject at once, changing nothing, without a device or its defaults */
   resetSingleKey(device: MouseDeviceLike | undefined, position: number): Promise<void>;
   resetAllMouseKeys(device: MouseDeviceLike | undefined): Promise<void>;
   restoreFactorySettings(device: MouseDeviceLike | undefined): Promise<void>;
