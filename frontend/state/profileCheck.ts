@@ -6,8 +6,36 @@ import { isPlainObject } from 'es-toolkit';
 import type { KeyRecord, MouseConfig } from '../device/types';
 import { isKnownKeyBinding } from '../model/key-bindings';
 import type { DeviceDescriptor } from '../model/types';
-import type { Profile } from './profiles';
-import { FACTORY_CONFIG_FIELDS } from './resets';
+
+/** The eighteen fields of a factory configuration record, in the record's order. */
+export const FACTORY_CONFIG_FIELDS = [
+  'report_rate',
+  'dpi_index',
+  'dpi_flag',
+  'dpi_count',
+  'dpi1_value',
+  'dpi2_value',
+  'dpi3_value',
+  'dpi4_value',
+  'dpi5_value',
+  'dpi6_value',
+  'scroll_flag',
+  'lod_value',
+  'sensor_flag',
+  'key_respond',
+  'sleep_light',
+  'highspeed_mode',
+  'wakeup_flag',
+  'lighting_effect',
+] as const satisfies ReadonlyArray<keyof MouseConfig>;
+
+/** A profile as the checks build it (the shape of the profile store's `Profile`). */
+export interface CheckedProfile {
+  name: string;
+  active: boolean;
+  mouseKeys: KeyRecord[];
+  defaultConfig: MouseConfig;
+}
 
 /** Longest profile name and key name a profile may carry (the name boxes allow 20). */
 export const MAX_PROFILE_TEXT = 256;
@@ -59,7 +87,7 @@ export function readConfig(value: unknown): MouseConfig | undefined {
 }
 
 /** A profile of its four fields with six key records and a configuration block, or undefined. */
-export function readProfile(value: unknown): Profile | undefined {
+export function readProfile(value: unknown): CheckedProfile | undefined {
   const p = asFields(value);
   if (!p) return undefined;
   const name = textOf(p.name, MAX_PROFILE_TEXT);
@@ -117,7 +145,7 @@ export function keysFit(keys: readonly KeyRecord[], descriptor: DeviceDescriptor
 }
 
 /** A profile of a file fits the mouse: keys and configuration within their tables. */
-export function profileFits(profile: Profile, descriptor: DeviceDescriptor): boolean {
+export function profileFits(profile: CheckedProfile, descriptor: DeviceDescriptor): boolean {
   return keysFit(profile.mouseKeys, descriptor) && configFits(profile.defaultConfig, descriptor);
 }
 

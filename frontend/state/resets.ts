@@ -6,6 +6,7 @@ import type { DescriptorDefaults } from '../model/types';
 import { loadDescriptorIntoState } from './connect';
 import { isFireKeyMacro, removeFireKeyMacros } from './macros';
 import type { Profile } from './profiles';
+import { FACTORY_CONFIG_FIELDS } from './profileCheck';
 import { removeKey } from './storage';
 import type { MouseContextValue, MouseDeviceLike, MouseOperations, MouseStoreDeps } from './types';
 
@@ -14,27 +15,7 @@ type Set = (partial: Partial<MouseContextValue>) => void;
 
 export const FIRE_KEY_SETTINGS = ['fireKey_delayTime', 'fireKey_times'] as const;
 
-/** The eighteen fields of a factory configuration record, in the record's order. */
-export const FACTORY_CONFIG_FIELDS = [
-  'report_rate',
-  'dpi_index',
-  'dpi_flag',
-  'dpi_count',
-  'dpi1_value',
-  'dpi2_value',
-  'dpi3_value',
-  'dpi4_value',
-  'dpi5_value',
-  'dpi6_value',
-  'scroll_flag',
-  'lod_value',
-  'sensor_flag',
-  'key_respond',
-  'sleep_light',
-  'highspeed_mode',
-  'wakeup_flag',
-  'lighting_effect',
-] as const satisfies ReadonlyArray<keyof MouseConfig>;
+export { FACTORY_CONFIG_FIELDS };
 
 export function factoryConfig(config: MouseConfig): MouseConfig {
   const record = {} as Record<string, number>;
