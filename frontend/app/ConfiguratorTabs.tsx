@@ -8,6 +8,7 @@ import { DpiPage } from '../settings/DpiPage';
 import { PerformancePanel } from '../settings/PerformancePanel';
 import { SystemSettingsPage } from '../settings/SystemSettingsPage';
 import { fillWindowStyle, getAssetBase, useAppTranslation, useMouseContext } from '../state';
+import { ScreenBoundary } from './ScreenBoundary';
 
 export type TabKey = 'mousekey' | 'mousedpi' | 'mouseconfig' | 'mousesetting';
 
@@ -83,7 +84,9 @@ export function ConfiguratorTabs() {
       <div className="configurator-panels">
         {tabDefinitions.map(({ key, Panel }) => (
           <Tabs.Panel key={key} value={key} className="configurator-panel" data-tab={key}>
-            <Panel />
+            <ScreenBoundary name={key}>
+              <Panel />
+            </ScreenBoundary>
           </Tabs.Panel>
         ))}
       </div>

@@ -4,16 +4,21 @@ import { DevicePageHeader } from '../settings/DevicePageHeader';
 import { ProfileSidebar } from '../settings/ProfileSidebar';
 import { fillWindowStyle } from '../state/host';
 import { ConfiguratorTabs } from './ConfiguratorTabs';
+import { ScreenBoundary } from './ScreenBoundary';
 
 export function DevicePage() {
   return (
     <div className="device-page flex w-full flex-col overflow-hidden" style={{ ...fillWindowStyle, width: '100%' }} data-testid="device-page">
       <header className="device-page-header h-[60px] w-full shrink-0 shadow-sm">
-        <DevicePageHeader />
+        <ScreenBoundary name="device header">
+          <DevicePageHeader />
+        </ScreenBoundary>
       </header>
       <div className="flex min-h-0 flex-1">
         <aside className="device-page-aside h-full w-[250px] shrink-0">
-          <ProfileSidebar />
+          <ScreenBoundary name="profile sidebar">
+            <ProfileSidebar />
+          </ScreenBoundary>
         </aside>
         <main className="min-h-0 min-w-0 flex-1 p-3">
           <ConfiguratorTabs />

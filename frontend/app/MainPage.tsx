@@ -7,6 +7,7 @@ import { getQueryParam, getStartPageUrl, isIpcShell, useMouseContext, useMouseSt
 import { ConnectGuardContext, createConnectGuard } from './connectGuard';
 import { DevicePage } from './DevicePage';
 import { HomePage } from './HomePage';
+import { ScreenBoundary } from './ScreenBoundary';
 
 function useStoreOfPage(): MouseStore {
   const store = useMouseStore();
@@ -113,6 +114,13 @@ export function MainPage() {
   });
 
   const showDevice = !!currentTab && !!deviceName && deviceStatus;
-  const content = useMemo(() => (showDevice ? <DevicePage /> : <HomePage />), [showDevice]);
+  const content = useMemo(
+    () => (
+      <ScreenBoundary key={showDevice ? 'device' : 'home'} name={showDevice ? 'device page' : 'home page'}>
+        {showDevice ? <DevicePage /> : <HomePage />}
+      </ScreenBoundary>
+    ),
+    [showDevice],
+  );
   return <ConnectGuardContext.Provider value={guard}>{content}</ConnectGuardContext.Provider>;
 }

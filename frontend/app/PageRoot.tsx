@@ -5,6 +5,7 @@ import { Suspense, useEffect, useState, type CSSProperties, type ReactNode } fro
 import { useTranslation } from 'react-i18next';
 import { MouseContextProvider } from '../state';
 import { MainPage } from './MainPage';
+import { StorageFailureNotice } from './StorageNotice';
 
 export const fillMainStyle: CSSProperties = {
   width: '100%', height: '100%', minHeight: 0, margin: 0, padding: 0, display: 'flex', flexDirection: 'column',
@@ -32,6 +33,7 @@ export function PageRoot() {
       <MouseContextProvider>
         <Suspense fallback={<Loading />}>
           <FirstTexts>
+            <StorageFailureNotice />
             <MainPage />
           </FirstTexts>
         </Suspense>

@@ -6,9 +6,10 @@ import { fillWindowStyle } from '../state';
 import { CombinationKeyTab } from './CombinationKeyTab';
 import { FireKeyTab } from './FireKeyTab';
 import { CommandKeyList, KeyboardKeyList, SystemKeyList } from './KeyFunctionLists';
-import { SearchIcon } from './keyIcons';
+import { SearchIcon, SideChevronIcon } from './keyIcons';
 import { useKeysTranslation } from './keyText';
 import { MacroTab } from './MacroTab';
+import { useTabStrip } from './tabStrip';
 
 /** How long the keyword waits behind the typed text. */
 export const SEARCH_DELAY_MS = 200;
@@ -31,6 +32,7 @@ export function KeyAssignmentPanel() {
   const [typed, setTyped] = useState('');
   const keyword = useTrailingValue(typed, SEARCH_DELAY_MS);
   const [tab, setTab] = useState<TabName>('systemKey');
+  const strip = useTabStrip(tab);
 
   const panels: Record<TabName, ReactNode> = {
     systemKey: <SystemKeyList keyword={keyword} />,
@@ -56,13 +58,26 @@ export function KeyAssignmentPanel() {
         />
       </div>
       <Tabs value={tab} onChange={(v) => v && setTab(v as TabName)} variant="unstyled" keepMounted className="key-panel-tabs">
-        <Tabs.List className="mouse-key-tabs">
-          {TABS.map((name) => (
-            <Tabs.Tab key={name} value={name} className="mouse-key-tab">
-              {t(name)}
-            </Tabs.Tab>
-          ))}
-        </Tabs.List>
+        <div className="mouse-key-tabs-row" data-more-left={strip.edges.left || undefined} data-more-right={strip.edges.right || undefined}>
+          <Tabs.List className="mouse-key-tabs" ref={strip.ref}>
+            {TABS.map((name) => (
+              <Tabs.Tab key={name} value={name} className="mouse-key-tab">
+                {t(name)}
+              </Tabs.Tab>
+            ))}
+          </Tabs.List>
+          {/* Mouse ways to the tabs beyond the edges; the keyboard has the tab list's arrow keys. */}
+          {strip.edges.left && (
+            <button type="button" className="mouse-key-tabs-more" data-side="left" tabIndex={-1} aria-hidden onClick={() => strip.step('left')}>
+              <SideChevronIcon left size={16} />
+            </button>
+          )}
+          {strip.edges.right && (
+            <button type="button" className="mouse-key-tabs-more" data-side="right" tabIndex={-1} aria-hidden onClick={() => strip.step('right')}>
+              <SideChevronIcon left={false} size={16} />
+            </button>
+          )}
+        </div>
         {TABS.map((name) => (
           <Tabs.Panel key={name} value={name} className="key-panel-body" data-key-tab={name}>
             {panels[name]}

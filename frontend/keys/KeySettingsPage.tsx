@@ -8,6 +8,7 @@ import { KeyAssignmentPanel } from './KeyAssignmentPanel';
 import { KeyCallout } from './KeyCallout';
 import { dropOnKey } from './keyDrop';
 import { CrossIcon } from './keyIcons';
+import { showKeyNotice } from './keyNotices';
 import { useKeyName, useKeysTranslation } from './keyText';
 import { MousePicture, PICTURE_HEIGHT, PICTURE_WIDTH } from './MousePicture';
 import './keys.css';
@@ -15,7 +16,6 @@ import './keys.css';
 // Taken once when the page's code loads.
 const ERROR_ICON = `${getAssetBase()}svgs/icon_error.svg`;
 
-const logResetFailure = (error: unknown) => console.error('key reset failed:', error);
 
 function RestoreAllDialog({ opened, onClose, onReset }: { opened: boolean; onClose(): void; onReset(): void }) {
   const { t } = useKeysTranslation();
@@ -67,6 +67,11 @@ export function KeySettingsPage() {
 
   if (!store || !mouseKeys || mouseKeys.length === 0) return null;
   const state = () => store.getState();
+  // A reset that could not run (no device) changed nothing; the user is told.
+  const resetFailed = (error: unknown) => {
+    console.error('key reset failed:', error);
+    showKeyNotice({ status: 'error', title: t('setFail'), duration: 3000 });
+  };
 
   const select = (p: number) => {
     console.log('选中按键:', p);
@@ -80,13 +85,13 @@ export function KeySettingsPage() {
     state().setSelKeyIndex(-1);
     console.log('重置按键:', p);
     const s = state();
-    s.resetSingleKey(s.connectedMouse, p).catch(logResetFailure);
+    s.resetSingleKey(s.connectedMouse, p).catch(resetFailed);
   };
   const restoreAll = () => {
     setDialogOpen(false);
     state().setSelKeyIndex(-1);
     const s = state();
-    s.resetAllMouseKeys(s.connectedMouse).catch(logResetFailure);
+    s.resetAllMouseKeys(s.connectedMouse).catch(resetFailed);
   };
   const allDefault = allKeysDefault(mouseKeys);
 

@@ -99,6 +99,19 @@ export interface FireKeyPlan {
   mouseKeys: KeyRecord[];
   /** index of the button's fire-key macro */
   target: number;
+  /** indices of every fire-key macro of the new list, the target's included */
+  fireIndices: number[];
+}
+
+/**
+ * Bindings to the fire-key macros at `indices` take their macro's name and type (a rewrite
+ * may change the type); every other record stays.
+ */
+export function refreshFireKeyBindings(keys: readonly KeyRecord[], list: readonly Macro[], indices: readonly number[]): KeyRecord[] {
+  return keys.map((k) => {
+    const m = k.type === KeyType.Macro && indices.includes(k.code1) ? list[k.code1] : undefined;
+    return m ? { ...k, keyName: m.name, code3: m.type } : k;
+  });
 }
 
 /**
@@ -132,5 +145,6 @@ export function planFireKey(
     }
     return k;
   });
-  return { macroList, mouseKeys, target };
+  const all = fireIndices.includes(target) ? fireIndices : [...fireIndices, target];
+  return { macroList, mouseKeys, target, fireIndices: all };
 }

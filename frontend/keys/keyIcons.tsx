@@ -16,6 +16,10 @@ export function ChevronIcon({ up, ...props }: IconProps & { up: boolean }) {
   return <Line {...props}>{up ? <path d="m6 15 6-6 6 6" /> : <path d="m6 9 6 6 6-6" />}</Line>;
 }
 
+export function SideChevronIcon({ left, ...props }: IconProps & { left: boolean }) {
+  return <Line {...props}>{left ? <path d="m15 6-6 6 6 6" /> : <path d="m9 6 6 6-6 6" />}</Line>;
+}
+
 export function CrossIcon(props: IconProps) {
   return (
     <Line {...props}>

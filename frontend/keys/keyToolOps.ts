@@ -2,7 +2,7 @@
 // (the macro image before the button table that points into it).
 import type { MouseContextValue } from '../state';
 import { combinationFunction, type Modifiers } from './combinationKey';
-import { planFireKey, storeFireKeySettings, type FireKeySettings } from './fireKey';
+import { planFireKey, refreshFireKeyBindings, storeFireKeySettings, type FireKeySettings } from './fireKey';
 import { LEFT_BUTTON, withKeyFunction } from './keyAssign';
 import { showKeyNotice } from './keyNotices';
 import { writeKeyTable } from './keyWrites';
@@ -32,8 +32,9 @@ export async function applyFireKey(read: ReadState, settings: FireKeySettings, s
     if (!plan) throw new Error(`no button at ${position}`);
     state.macro.setMacroList(plan.macroList);
     const now = read();
-    now.setMouseKeys(plan.mouseKeys);
-    now.profile.updateMouseKeys(now.profileIndex, plan.mouseKeys);
+    // The edited profile takes the planned table; in every other profile the bindings to the
+    // rewritten fire-key macros take their name and type.
+    now.macro.refreshBindings((keys) => refreshFireKeyBindings(keys, plan.macroList, plan.fireIndices), plan.mouseKeys);
     const mouse = now.connectedMouse;
     if (mouse) {
       await mouse.setMacro(plan.macroList);

@@ -65,13 +65,36 @@ describe('readMacroFile', () => {
     ['key code with odd characters', file({ actions: [{ id: 1, type: 1, webCode: '<img>', action: 'keydown' }] }), 'shape'],
     ['mouse button 7', file({ actions: [{ id: 1, type: 3, webCode: '7', action: 'mousedown' }] }), 'shape'],
     ['negative delay', file({ actions: [{ id: 1, type: 2, webCode: '', action: '', delay: -5 }] }), 'shape'],
-    ['delay over 16 bits', file({ actions: [{ id: 1, type: 2, webCode: '', action: 'time', delay: 70000 }] }), 'shape'],
+    ['a key code the code tables do not hold', file({ actions: [{ id: 1, type: 1, webCode: 'KeyAB', action: 'keydown' }] }), 'shape'],
+    ['an empty key code', file({ actions: [{ id: 1, type: 1, webCode: '', action: 'keydown' }] }), 'shape'],
+    ['a prototype member as key code', file({ actions: [{ id: 1, type: 1, webCode: 'constructor', action: 'keydown' }] }), 'shape'],
     ['fractional delay', file({ actions: [{ id: 1, type: 2, webCode: '', action: 'time', delay: 1.5 }] }), 'shape'],
     ['unreadable movement', file({ actions: [{ id: 1, type: 6, webCode: 'left', action: 'move' }] }), 'shape'],
     ['a movement of a million steps', file({ actions: [{ id: 1, type: 6, webCode: '{x:99999999,y:0}', action: 'move' }] }), 'shape'],
     ['too many actions for the mouse', file({ actions: Array.from({ length: 600 }, (_, i) => ({ id: i, type: 1, webCode: 'KeyA', action: 'keydown' })) }), 'tooLong'],
   ])('refuses %s', (_, text, refusal) => {
     expect(readMacroFile(text, [], ids())).toEqual({ ok: false, refusal });
+  });
+
+  it('cuts delays beyond the editors\' limit to 16000 ms, movements included', () => {
+    const r = readMacroFile(
+      file({
+        actions: [
+          { id: 1, type: 2, webCode: '', action: 'time', delay: 70000 },
+          { id: 2, type: 1, webCode: 'KeyA', action: 'keydown', delay: 16001 },
+          { id: 3, type: 6, webCode: '{x:1,y:1}', action: 'move', delay: 1e9 },
+          { id: 4, type: 2, webCode: '', action: 'time', delay: 16000 },
+        ],
+      }),
+      [],
+      ids(),
+    );
+    expect(r.ok && r.macro.actions.map((a) => a.delay)).toEqual([16000, 16000, 16000, 16000]);
+  });
+
+  it('a suffixed name still fits 20 characters', () => {
+    const r = readMacroFile(file({ name: 'abcdefghijklmnopqrst' }), list('abcdefghijklmnopqrst'), ids());
+    expect(r.ok && r.macro.name).toBe('abcdefghijklmnop (1)');
   });
 
   it('drops unknown action fields and gives a missing id a new one', () => {

@@ -3,14 +3,13 @@
 // refused as a whole, so a refused file changes nothing.
 import { parseMouseMove } from '../device/macro-image';
 import { MacroActionTypes, MacroTypes, type Macro, type MacroAction } from '../device/types';
-import { fitsDevice, maxMacroCycle, maxMacros, maxNameLength, splitMove, uniqueMacroName, type NewId } from './macro-logic';
+import { codeToUsage } from '../model/key-codes';
+import { fitsDevice, maxMacroCycle, maxMacroDelay, maxMacros, maxNameLength, splitMove, uniqueMacroName, type NewId } from './macro-logic';
 
 /** Largest file the import reads, in bytes. */
 export const maxMacroFileBytes = 1 << 20;
 /** Most actions an imported macro may hold after long movements are cut into steps. */
 export const maxImportActions = 2048;
-/** Largest delay a stored action can carry (the mouse keeps 16 bits). */
-const maxStoredDelay = 65535;
 const maxCodeLength = 32;
 
 export type MacroImportRefusal =
@@ -52,13 +51,15 @@ function readAction(raw: unknown, newId: NewId): MacroAction | undefined {
   if (typeof type !== 'number' || !ACTIONS_BY_TYPE[type]) return undefined;
   const action = raw.action ?? '';
   if (typeof action !== 'string' || !ACTIONS_BY_TYPE[type].includes(action)) return undefined;
-  if (raw.delay !== undefined && !isWhole(raw.delay, 0, maxStoredDelay)) return undefined;
+  // A delay is a whole number of milliseconds; one beyond what the editors allow is cut to it.
+  if (raw.delay !== undefined && !isWhole(raw.delay, 0, Number.MAX_SAFE_INTEGER)) return undefined;
   const id = (typeof raw.id === 'string' && raw.id.length <= 64) || Number.isInteger(raw.id) ? (raw.id as string | number) : newId();
   const out: MacroAction = { id, type, webCode: '', action };
-  if (raw.delay !== undefined) out.delay = raw.delay as number;
+  if (raw.delay !== undefined) out.delay = Math.min(raw.delay as number, maxMacroDelay);
   const code = raw.webCode ?? '';
   if (type === MacroActionTypes.Key) {
-    if (!shortText(code) || !/^[A-Za-z0-9]*$/.test(code)) return undefined;
+    // Only a key the code tables hold: any other would play as usage 0.
+    if (!shortText(code) || !Object.hasOwn(codeToUsage, code)) return undefined;
     if (raw.keyChar !== undefined && !shortText(raw.keyChar)) return undefined;
     out.webCode = code;
     if (raw.keyChar !== undefined) out.keyChar = raw.keyChar as string;

@@ -55,6 +55,23 @@ it('unique names count up from the base', () => {
   expect(uniqueMacroName('Run', (n) => taken.has(n))).toBe('Run');
 });
 
+describe('uniqueMacroName keeps the 20-character rule', () => {
+  const twenty = 'abcdefghijklmnopqrst';
+  it.each([
+    ['a free name of 20', twenty, [], twenty],
+    ['a taken name of 20', twenty, [twenty], 'abcdefghijklmnop (1)'],
+    ['the second suffix', twenty, [twenty, 'abcdefghijklmnop (1)'], 'abcdefghijklmnop (2)'],
+    ['a two-digit suffix', twenty, [twenty, ...Array.from({ length: 9 }, (_, i) => `abcdefghijklmnop (${i + 1})`)], 'abcdefghijklmno (10)'],
+    ['a short name is not cut', 'Jump', ['Jump'], 'Jump (1)'],
+    ['a name of 17 just fits', 'abcdefghijklmnopq', ['abcdefghijklmnopq'], 'abcdefghijklmnop (1)'],
+    ['a two-unit character is never split', 'abcdefghijklmno😀xyz', ['abcdefghijklmno😀xyz'], 'abcdefghijklmno (1)'],
+  ])('%s', (_label, base, taken, want) => {
+    const name = uniqueMacroName(base, (n) => taken.includes(n));
+    expect(name).toBe(want);
+    expect(name.length).toBeLessThanOrEqual(20);
+  });
+});
+
 describe('binding refresh', () => {
   const key = (index: number, type: number, code1: number, code2 = 1, code3 = 0): KeyRecord => ({
     index, keyValue: index, keyName: `k${index}`, lang: '', type, code1, code2, code3,

@@ -104,10 +104,25 @@ export function exportChoice(
   return { macro: macros[visible[0].i], list: withActive(macros, visible[0].i) };
 }
 
-/** The base name, or the base followed by " (1)", " (2)" … until no macro holds it. */
+/**
+ * The base cut so that it and the suffix fit `maxNameLength` (UTF-16 units, as the name boxes
+ * count), never splitting a character that takes two units.
+ */
+function fitName(base: string, suffix: string): string {
+  const room = maxNameLength - suffix.length;
+  if (base.length <= room) return base + suffix;
+  let cut = base.slice(0, Math.max(0, room));
+  if (/[\uD800-\uDBFF]$/.test(cut)) cut = cut.slice(0, -1);
+  return cut + suffix;
+}
+
+/**
+ * The base name, or the base followed by " (1)", " (2)" … until no macro holds it; the base is
+ * shortened where needed so the suffixed name still fits the 20-character rule.
+ */
 export function uniqueMacroName(base: string, exists: (name: string) => boolean): string {
   let name = base;
-  for (let n = 1; exists(name); n++) name = `${base} (${n})`;
+  for (let n = 1; exists(name); n++) name = fitName(base, ` (${n})`);
   return name;
 }
 

@@ -72,6 +72,12 @@ export async function assignMacroToKey(read: ReadState, index: number): Promise<
   s.macro.setMacroList(withActive(list, index));
   const keys = bindAt(s.mouseKeys, p, macroBinding(list[index], index));
   storeTable(s, keys);
+  // A fire key the button held goes once no profile points at it (the table is re-pointed).
+  const released = s.macro.dropUnboundFireKeyMacros();
+  if (released.changed) {
+    await sendListThenTable(read(), released.macroList, released.mouseKeys);
+    return 'done';
+  }
   if (s.connectedMouse) await s.connectedMouse.setMouseKeys(keys);
   return 'done';
 }
@@ -86,8 +92,8 @@ export function saveEditedMacro(read: ReadState, index: number, macro: Macro): f
   const prospective = s.macro.macroList.map((m, i) => (i === index ? macro : m));
   if (!fitsDevice(prospective)) return false;
   const list = s.macro.changeMacro(index, cloneDeep(macro));
-  const keys = refreshAfterEdit(s.mouseKeys, list, index, macro);
-  storeTable(s, keys);
+  // Every profile's bindings to the macro take its new name, count and type.
+  const keys = s.macro.refreshBindings((table) => refreshAfterEdit(table, list, index, macro));
   return sendListThenTable(read(), list, keys);
 }
 
@@ -137,10 +143,8 @@ export async function importMacro(read: ReadState, file: ChosenFile, newId: NewI
   if (!result.ok) return result;
   const list = [...withActive(before, -1), result.macro];
   s.macro.setMacroList(list);
-  if (!s.connectedMouse) return result;
-  const keys = refreshMacroTypes(s.mouseKeys, list, before.length);
-  storeTable(s, keys);
-  queueListAndTable(s, list, keys);
+  const keys = s.macro.refreshBindings((table) => refreshMacroTypes(table, list, before.length));
+  queueListAndTable(read(), list, keys);
   return result;
 }
 
@@ -164,10 +168,9 @@ export function createWizardSaver(read: ReadState) {
       if (!fitsDevice(list)) return false;
       remembered = entry;
       s.macro.setMacroList(list);
-      if (!s.connectedMouse) return true;
-      const keys = refreshMacroTypes(s.mouseKeys, list, before.length);
-      storeTable(s, keys);
-      queueListAndTable(s, list, keys);
+      // A later save replaces the entry of the first: bindings to it, in every profile, follow.
+      const keys = s.macro.refreshBindings((table) => refreshMacroTypes(table, list, before.length));
+      queueListAndTable(read(), list, keys);
       return true;
     },
   };

@@ -1,22 +1,23 @@
 // The device page's header bar: back to the home page on the left, the logo on the right.
-import { getAssetBase, isIpcShell } from '../state';
+import { getAssetBase, isIpcShell, type MouseContextValue } from '../state';
 import { useReadMouseState, useSettingsTranslation } from './mouseState';
 import './settings.css';
+
+/** Leaves the device page for the home page; the device itself stays open. */
+export function leaveDevicePage(state: MouseContextValue): void {
+  state.disconnectMouse();
+  state.setDeviceName('');
+  state.setCurrentTab('');
+  if (isIpcShell()) window.history.back();
+  else window.history.replaceState(window.history.state, '', '/');
+}
 
 export function DevicePageHeader() {
   const { t } = useSettingsTranslation();
   const read = useReadMouseState();
   const base = getAssetBase();
 
-  /** Leaves the device page; the device itself stays open. */
-  const backToHome = () => {
-    const state = read();
-    state.disconnectMouse();
-    state.setDeviceName('');
-    state.setCurrentTab('');
-    if (isIpcShell()) window.history.back();
-    else window.history.replaceState(window.history.state, '', '/');
-  };
+  const backToHome = () => leaveDevicePage(read());
 
   return (
     <div className="device-header">

@@ -40,11 +40,12 @@ const enqueue = createSerialQueue();
 
 /** One change, read-merge-store-write, against the state of the moment it runs. */
 function runConfigChange(read: ReadMouseState, change: Partial<MouseConfig>): Promise<void> {
-  const s = read();
   return writeChange<MouseConfig>(
     {
-      mouse: s.connectedMouse,
-      record: s.mouseConfigInfo,
+      snapshot: () => {
+        const s = read();
+        return { mouse: s.connectedMouse, record: s.mouseConfigInfo, profile: s.profileIndex };
+      },
       store: (record) => {
         const now = read();
         now.setMouseConfigInfo(record);

@@ -2,6 +2,7 @@
 // file input of the import.
 import { useEffect, useRef, useState, type ChangeEvent } from 'react';
 import { Button, Group, Modal, Text, TextInput } from '@mantine/core';
+import { MAX_PROFILE_FILE_CHARS } from '../state';
 import { ImportIcon, PlusIcon } from './icons';
 import { useMouseState, useReadMouseState, useSettingsTranslation } from './mouseState';
 import { showNotice } from './notices';
@@ -97,6 +98,12 @@ export function ProfileCreateImportBar() {
     const input = event.currentTarget;
     const file = input.files?.[0];
     if (!file) return;
+    // A file far beyond any profile is not read at all (a character takes at most four bytes).
+    if (file.size > 4 * MAX_PROFILE_FILE_CHARS) {
+      input.value = '';
+      showNotice({ status: 'error', title: t('importFail'), description: t('failTypeError'), duration: NOTICE_MS });
+      return;
+    }
     const reading = file.text();
     // Emptied right away, so choosing the same file again fires a change.
     input.value = '';

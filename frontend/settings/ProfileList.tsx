@@ -22,6 +22,21 @@ export async function switchProfile(read: ReadMouseState, index: number): Promis
   await state.loadCustomProfile(read().profile.profiles[index] ?? target);
 }
 
+/**
+ * Deletes the row's profile. A fire-key macro that only this profile's buttons pointed at goes
+ * with it; the mouse then gets the shorter list before the re-pointed table (not awaited).
+ */
+export function deleteProfile(read: ReadMouseState, index: number): void {
+  read().profile.delProfile(index);
+  const released = read().macro.dropUnboundFireKeyMacros();
+  const mouse = read().connectedMouse;
+  if (!released.changed || !mouse) return;
+  mouse
+    .setMacro(released.macroList)
+    .then(() => mouse.setMouseKeys(released.mouseKeys))
+    .catch((error: unknown) => console.error('macro list write after a profile delete failed:', error));
+}
+
 /** Saves the row's profile as a file named after its shown name; ends quietly on any failure. */
 export async function exportProfile(read: ReadMouseState, shownName: (name: string) => string, index: number): Promise<void> {
   const state = read();
@@ -89,7 +104,7 @@ function DeleteDialog({ index, onClose }: { index: number | null; onClose(): voi
   const pre = t('sureDelPre');
   const confirm = () => {
     if (index === null) return;
-    read().profile.delProfile(index);
+    deleteProfile(read, index);
     onClose();
     showNotice({ status: 'success', title: t('deleteSuccess'), duration: SHORT_NOTICE_MS });
   };

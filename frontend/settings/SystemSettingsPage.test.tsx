@@ -124,19 +124,35 @@ describe('SystemSettingsPage', { timeout: 20000 }, () => {
     await waitFor(() => expect(screen.queryByText(/This operation will clear all settings/)).toBeNull());
   });
 
-  it('keeps the restore dialog open without a notice when the restore fails', async () => {
-    vi.spyOn(console, 'error').mockImplementation(() => {});
-    const restore = vi.fn(async () => {
-      throw new Error('no device');
-    });
-    showPage({ connectMode: WIRED, deviceVersion: '1.0.0' }, restore);
+  const openRestore = async () => {
     await waitFor(() => expect(part('restoreFactorySetting', 'button')).toHaveTextContent('Restore'));
     fireEvent.click(part('restoreFactorySetting', 'button'));
     await screen.findByText(/This operation will clear all settings/);
-    await act(async () => fireEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: 'Restore' })));
-    expect(restore).toHaveBeenCalledTimes(1);
-    expect(screen.getByText(/This operation will clear all settings/)).toBeInTheDocument();
+    return within(screen.getByRole('dialog')).getByRole('button', { name: 'Restore' });
+  };
+
+  it('without a device the restore fails: the failure notice shows and the dialog stays open', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const store = showPage({ connectMode: WIRED, deviceVersion: '1.0.0' });
+    store.setState({ connectedMouse: undefined });
+    const keysBefore = store.getState().mouseKeys;
+    await act(async () => fireEvent.click(await openRestore()));
+    expect(await screen.findByText('Set failed')).toBeInTheDocument();
     expect(screen.queryByText('Mouse reset')).toBeNull();
+    expect(screen.getByText(/This operation will clear all settings/)).toBeInTheDocument();
+    expect(store.getState().mouseKeys).toBe(keysBefore);
+  });
+
+  it('a second confirm while a restore runs does nothing', async () => {
+    let finish = () => {};
+    const restore = vi.fn(() => new Promise<void>((resolve) => (finish = resolve)));
+    showPage({ connectMode: WIRED, deviceVersion: '1.0.0' }, restore);
+    const confirm = await openRestore();
+    await act(async () => fireEvent.click(confirm));
+    await act(async () => fireEvent.click(confirm));
+    expect(restore).toHaveBeenCalledTimes(1);
+    await act(async () => finish());
+    expect(await screen.findByText('Mouse reset')).toBeInTheDocument();
   });
 
   it('runs an update through the manager, shows each result, and a new update keeps its progress', async () => {

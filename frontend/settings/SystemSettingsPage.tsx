@@ -134,7 +134,7 @@ function SettingRowView({ row, onClick }: { row: SettingRow; onClick: (row: Sett
   );
 }
 
-function RestoreDialog({ open, onClose, onConfirm }: { open: boolean; onClose: () => void; onConfirm: () => void }) {
+function RestoreDialog({ open, busy, onClose, onConfirm }: { open: boolean; busy: boolean; onClose: () => void; onConfirm: () => void }) {
   const { t } = useAppTranslation();
   return (
     <Modal opened={open} onClose={onClose} centered size={400} padding="lg" radius="md" withCloseButton={false} data-testid="restore-dialog">
@@ -148,7 +148,7 @@ function RestoreDialog({ open, onClose, onConfirm }: { open: boolean; onClose: (
         <Button variant="outline" color="gray" c="white" onClick={onClose}>
           {t('cancel')}
         </Button>
-        <Button color="red" onClick={onConfirm} data-autofocus>
+        <Button color="red" onClick={onConfirm} loading={busy} data-autofocus data-testid="restore-confirm">
           {t('restore')}
         </Button>
       </Group>
@@ -223,6 +223,8 @@ export function SystemSettingsPage() {
   const store = useMouseStore();
   const [latest, setLatest] = useState(INITIAL_LATEST_VERSION);
   const [restoreOpen, setRestoreOpen] = useState(false);
+  const [restoring, setRestoring] = useState(false);
+  const restoreRunning = useRef(false);
   const [updateOpen, setUpdateOpen] = useState(false);
   const firmware = useFirmwareUpdate();
 
@@ -235,14 +237,22 @@ export function SystemSettingsPage() {
     else setRestoreOpen(true);
   };
 
+  // One restore at a time: a second confirm while one runs does nothing.
   const restoreFactory = async () => {
     const s = store?.getState();
-    if (!s) return;
+    if (!s || restoreRunning.current) return;
+    restoreRunning.current = true;
+    setRestoring(true);
     try {
       await s.restoreFactorySettings(s.connectedMouse);
     } catch (error) {
+      // Without a device (or its defaults) nothing was restored: say so, and keep the dialog open.
       console.error(error);
+      showNotice({ status: 'error', title: t('restoreFactorySetting'), description: t('setFail'), duration: RESTORE_NOTICE_MS });
       return;
+    } finally {
+      restoreRunning.current = false;
+      setRestoring(false);
     }
     showNotice({ status: 'success', title: t('restoreFactorySetting'), description: t('mouseReset'), duration: RESTORE_NOTICE_MS });
     setRestoreOpen(false);
@@ -272,7 +282,7 @@ export function SystemSettingsPage() {
           </div>
         ))}
       </div>
-      <RestoreDialog open={restoreOpen} onClose={() => setRestoreOpen(false)} onConfirm={() => void restoreFactory()} />
+      <RestoreDialog open={restoreOpen} busy={restoring} onClose={() => setRestoreOpen(false)} onConfirm={() => void restoreFactory()} />
       <FirmwareUpdateDialog
         isOpen={updateOpen}
         onClose={closeUpdate}

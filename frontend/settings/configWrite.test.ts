@@ -1,4 +1,4 @@
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createSerialQueue, mergeConfigChange, writeConfigChange, type ConfigWriteContext } from './configWrite';
 
 interface Rec {
@@ -11,6 +11,8 @@ interface Rec {
   dpi2_value?: number;
   lod_value?: number;
 }
+
+afterEach(() => vi.restoreAllMocks());
 
 const stateRecord: Rec = { report_rate: 3, lighting_effect: 0, scroll_flag: 0, dpi_index: 1, dpi_count: 6, dpi1_value: 800, dpi2_value: 1600, lod_value: 2 };
 
@@ -27,20 +29,46 @@ describe('mergeConfigChange', () => {
   ])('%s', (_label, mouse, change, expected) => {
     expect(mergeConfigChange(stateRecord, mouse as Rec | null, change)).toEqual(expected);
   });
+
+  it('a DPI field the state changed while the read ran is newer than the reply and stays', () => {
+    const before = { ...stateRecord };
+    const now = { ...stateRecord, dpi2_value: 3000 };
+    expect(mergeConfigChange(now, { dpi_index: 3, dpi2_value: 1600 }, { report_rate: 0 }, before)).toEqual({ ...now, dpi_index: 3, report_rate: 0 });
+  });
 });
 
 /** A tiny stand-in of the state and the mouse: reads answer after a tick, writes are logged. */
 function fakeContext(readReply: () => Promise<Rec | null>) {
   let record: Rec | null = { ...stateRecord };
+  let profile = 0;
   const written: Rec[] = [];
+  const stored: Rec[] = [];
   const mouse = {
     getMouseConfigInfo: vi.fn(readReply),
     setMouseConfigData: vi.fn(async (r: Rec) => {
       written.push(r);
     }),
   };
-  const ctx = (): ConfigWriteContext<Rec> => ({ mouse, record, store: (r) => (record = r) });
-  return { ctx, written, mouse, current: () => record, clear: () => (record = null) };
+  const ctx = (): ConfigWriteContext<Rec> => ({
+    snapshot: () => ({ mouse, record, profile }),
+    store: (r) => {
+      stored.push(r);
+      record = r;
+    },
+  });
+  return {
+    ctx,
+    written,
+    stored,
+    mouse,
+    current: () => record,
+    clear: () => (record = null),
+    set: (r: Rec) => (record = r),
+    switchTo: (index: number, r: Rec) => {
+      profile = index;
+      record = r;
+    },
+  };
 }
 
 describe('writeConfigChange', () => {
@@ -61,6 +89,39 @@ describe('writeConfigChange', () => {
     });
     await writeConfigChange(fake.ctx(), { report_rate: 0 });
     expect(fake.written).toEqual([{ ...stateRecord, report_rate: 0 }]);
+  });
+
+  it.each([
+    ['the read answers', async () => ({ dpi_index: 4 })],
+    [
+      'the read fails',
+      async () => {
+        throw new Error('gone');
+      },
+    ],
+  ])('a profile switch while %s drops the write: nothing is stored or sent', async (_label, reply) => {
+    let answer: () => void = () => {};
+    const fake = fakeContext(() => new Promise<void>((r) => (answer = r)).then(reply));
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const write = writeConfigChange(fake.ctx(), { report_rate: 0 });
+    const other = { ...stateRecord, report_rate: 2, dpi1_value: 400 };
+    fake.switchTo(1, other);
+    answer();
+    await write;
+    expect(fake.stored).toEqual([]);
+    expect(fake.written).toEqual([]);
+    expect(fake.current()).toBe(other);
+  });
+
+  it('composes the record from the state after the read: a DPI commit made meanwhile stays', async () => {
+    let answer: () => void = () => {};
+    const fake = fakeContext(() => new Promise<void>((r) => (answer = r)).then(() => ({ dpi_index: 1, dpi1_value: 800 })));
+    const write = writeConfigChange(fake.ctx(), { lighting_effect: 5 });
+    fake.set({ ...stateRecord, dpi1_value: 1200 });
+    answer();
+    await write;
+    expect(fake.written).toEqual([{ ...stateRecord, dpi1_value: 1200, lighting_effect: 5 }]);
   });
 
   it('two quick choices, serialised and each merging from the latest state, both end in the last record', async () => {

@@ -68,6 +68,22 @@ describe('connectMouse against the virtual mouse', () => {
     expect(saved[0].defaultConfig.dpi1_value).toBe(800);
   });
 
+  it('a stored macro list that lost unusable elements re-points the bindings and gives the mouse the kept list, then the table', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const good = (name: string) => ({ name, type: 0, actions: [{ id: 'k', type: 1, webCode: 'KeyA', action: 'keydown' }] });
+    localStorage.setItem(macroKey(DEVICE_ID), JSON.stringify([good('a'), null, good('c')]));
+    const keys: MouseStateInit['keys'] = [[0x20, 0x01, 0, 0], [0x70, 0x01, 0x01, 0], [0x70, 0x02, 0x01, 0], [0x20, 0x08, 0, 0], [0x20, 0x10, 0, 0], [0x21, 0x55, 0, 0]];
+    const store = connectStore({ keys });
+    expect(await store.getState().connectMouse([...deviceFilters], '')).toBe(true);
+    const s = store.getState();
+    expect(s.macro.macroList.map((m) => m.name)).toEqual(['a', 'c']);
+    expect(s.mouseKeys.slice(1, 3).map((k) => [k.type, k.code1, k.keyName])).toEqual([[0x20, 0x02, '104_right'], [0x70, 0x01, 'c']]);
+    const wire = commands().filter((c, i, all) => c !== 0x0d || all[i - 1] !== 0x0d);
+    expect(wire).toEqual([0x52, 0x03, 0x30, 0x08, 0x0e, 0x0d, 0x10, 0x09]);
+    expect(room.mouse().state.keys.slice(1, 3)).toEqual([[0x20, 0x02, 0, 0], [0x70, 0x01, 0x01, 0]]);
+    expect(room.mouse().problems).toEqual([]);
+  });
+
   it('installs the report listeners, which keep working after disconnectMouse', async () => {
     const store = connectStore();
     await store.getState().connectMouse([...deviceFilters], '');

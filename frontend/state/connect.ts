@@ -5,6 +5,7 @@ import type { HidDeviceFilterLike, KeyRecord, Macro, MouseConfig, ReportListener
 import { KeyType } from '../device/types';
 import type { DescriptorDefaults, TranslateFn } from '../model/types';
 import { getQueryParam } from './host';
+import { repointAfterDrop } from './macros';
 import type { MouseContextValue, MouseDeviceLike, MouseOperations, MouseStoreDeps } from './types';
 
 type Get = () => MouseContextValue;
@@ -90,15 +91,21 @@ export function createConnectOperations(
     device.onListeners.push(listener);
   }
 
-  async function readKeys(device: MouseDeviceLike, macros: Macro[]): Promise<void> {
+  /**
+   * Takes the device's button table; `dropped` are the positions of stored macros that were left
+   * out as unusable, by which the device's macro bindings are re-pointed. True when a table came.
+   */
+  async function readKeys(device: MouseDeviceLike, macros: Macro[], dropped: readonly number[]): Promise<boolean> {
     const defaults = await device.loadDefaultConfig(get().deviceId);
     const read = await device.getMouseKeys();
-    if (!defaults || !read) return;
+    if (!defaults || !read) return false;
     const entries = deps.listAllKeyEntries(t);
     const nameOf = (type: number, c1: number, c2: number, c3: number) => deps.getKeyRecordName(entries, type, c1, c2, c3, t);
-    const keys = mergeDeviceKeys(defaults.keys, read, macros, nameOf);
+    const table = dropped.length > 0 ? repointAfterDrop(read, dropped, defaults.keys, t) : read;
+    const keys = mergeDeviceKeys(defaults.keys, table, macros, nameOf);
     set({ mouseKeys: keys });
     get().profile.updateMouseKeys(editedIndex(), keys);
+    return true;
   }
 
   async function readConfig(device: MouseDeviceLike): Promise<void> {
@@ -112,6 +119,7 @@ export function createConnectOperations(
     const productName = getQueryParam('productName') ?? '';
     get().profile.initProfiles(deviceId);
     const macros = get().macro.initMacro(deviceId);
+    const dropped = get().macro.droppedAtLoad;
     set({ deviceName: productName, connectMode: await device.getConnectMode() });
     await settleWithin(device.getVersionInfo(), wait);
     const battery = await settleWithin(device.getBatteryInfo(), wait);
@@ -119,8 +127,18 @@ export function createConnectOperations(
     // A one-shot battery request that never got its report would stand before the
     // persistent listener and swallow the first battery report; it goes now.
     device.onListeners = device.onListeners.filter((l) => l.name !== 'battery');
-    await readKeys(device, macros);
+    const tableRead = await readKeys(device, macros, dropped);
     await readConfig(device);
+    // The mouse still holds the macros by their old positions: it gets the list that was kept
+    // and the re-pointed table, in that order.
+    if (dropped.length > 0 && tableRead) {
+      try {
+        await device.setMacro(macros);
+        await device.setMouseKeys(get().mouseKeys);
+      } catch (error) {
+        console.error('macro list write after a damaged stored list failed:', error);
+      }
+    }
   }
 
   function installReportListeners(device: MouseDeviceLike): void {

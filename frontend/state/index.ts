@@ -15,3 +15,4 @@ export type { LanguageEntry } from './languages';
 export { isAcceptedConfig, loadDescriptorIntoState, mergeDeviceKeys, LISTENER_PAUSE_MS } from './connect';
 export { factoryConfig, FIRE_KEY_SETTINGS } from './resets';
 export { mergeClasses, type ClassValue } from './classes';
+export { onWriteFailure, type WriteFailureListener } from './storage';

@@ -1,19 +1,23 @@
 // The macro store inside the application state. It is keyed by DEVICE_ID from the start,
 // so every change is written at once, also while a connect is still running.
 import { cloneDeep } from 'es-toolkit';
-import type { Macro, MacroAction } from '../device/types';
+import type { KeyRecord, Macro, MacroAction } from '../device/types';
+import { KeyType } from '../device/types';
 import { DEVICE_ID } from './deviceId';
-import { EMPTY_MACRO, isFireKeyMacro, isStoredMacroList, macroKey, unbindMacro } from './macros';
+import { EMPTY_MACRO, fireKeyMacroIndices, isFireKeyMacro, macroKey, readStoredMacro, repointAfterDrop, unbindMacro } from './macros';
 import { readStoredList, writeText } from './storage';
 import type { MacroStore, MouseContextValue, MouseStoreDeps, SetStateAction } from './types';
 
 type Get = () => MouseContextValue;
 type Set = (partial: Partial<MouseContextValue>) => void;
 
-/** The valid stored list of a device id; an unreadable one is backed up and gives nothing. */
-function storedList(deviceId: string): Macro[] | undefined {
-  const stored = readStoredList(macroKey(deviceId), isStoredMacroList);
-  return stored.kind === 'valid' ? stored.value : undefined;
+/**
+ * The usable stored list of a device id and the positions of the elements left out of it
+ * (highest first); an unreadable list is backed up and gives nothing.
+ */
+function storedList(deviceId: string): { list: Macro[]; dropped: number[] } | undefined {
+  const stored = readStoredList(macroKey(deviceId), readStoredMacro);
+  return stored.kind === 'valid' ? { list: stored.value, dropped: [...stored.dropped].reverse() } : undefined;
 }
 
 export function createMacroStore(get: Get, set: Set, deps: MouseStoreDeps): MacroStore {
@@ -37,8 +41,9 @@ export function createMacroStore(get: Get, set: Set, deps: MouseStoreDeps): Macr
   const api: MacroStore = {
     // The list is keyed by DEVICE_ID from the start, so it starts from what is stored there:
     // an edit made before the connect's initMacro then extends the stored list, never replaces it.
-    macroList: storedList(DEVICE_ID) ?? [],
+    macroList: storedList(DEVICE_ID)?.list ?? [],
     storeDeviceId: DEVICE_ID,
+    droppedAtLoad: [],
     setMacroList(v: SetStateAction<Macro[]>) {
       const next = typeof v === 'function' ? v(store().macroList) : v;
       if (Array.isArray(next)) commit(next);
@@ -46,12 +51,15 @@ export function createMacroStore(get: Get, set: Set, deps: MouseStoreDeps): Macr
     initMacro(deviceId: string) {
       const stored = storedList(deviceId);
       if (stored) {
-        commit(stored, { storeDeviceId: deviceId });
-        return stored;
+        // Bindings name macros by position: those of the stored profiles and of the table move
+        // with the macros that are left, and those to a macro left out go back to their defaults.
+        if (stored.dropped.length > 0) api.refreshBindings((keys) => repointAfterDrop(keys, stored.dropped, deps.descriptor.DefaultProfile.mouseKeys, get().t));
+        commit(stored.list, { storeDeviceId: deviceId, droppedAtLoad: stored.dropped });
+        return stored.list;
       }
       // No usable stored list: the in-memory list stays; it is written under the new key
       // only once something changes, so a backed-up corrupt list is never silently replaced.
-      set({ macro: { ...store(), storeDeviceId: deviceId } });
+      set({ macro: { ...store(), storeDeviceId: deviceId, droppedAtLoad: [] } });
       return [];
     },
     createMacro(name: string) {
@@ -92,6 +100,39 @@ export function createMacroStore(get: Get, set: Set, deps: MouseStoreDeps): Macr
         get().profile.setProfiles(profiles.map(unbind));
       }
       return { macroList: get().macro.macroList, mouseKeys };
+    },
+    refreshBindings(update: (keys: KeyRecord[]) => KeyRecord[], table?: KeyRecord[]) {
+      const state = get();
+      const mouseKeys = table ?? update(state.mouseKeys);
+      set({ mouseKeys });
+      const profiles = state.profile.profiles;
+      if (profiles.length > 0) {
+        // Every profile has its own keys updated; the edited one takes the given table, when one
+        // is given. A stored profile without a key list keeps what it has.
+        const next = profiles.map((p, i) => {
+          if (table && i === state.profileIndex) return { ...p, mouseKeys };
+          return Array.isArray(p.mouseKeys) ? { ...p, mouseKeys: update(p.mouseKeys) } : p;
+        });
+        state.profile.setProfiles(next);
+      }
+      return mouseKeys;
+    },
+    dropUnboundFireKeyMacros() {
+      const state = get();
+      const unchanged = { changed: false, macroList: state.macro.macroList, mouseKeys: state.mouseKeys };
+      const profiles = state.profile.profiles;
+      // Before the profiles are loaded nothing is known of their bindings.
+      if (profiles.length === 0) return unchanged;
+      const bound = new Set<number>();
+      for (const table of [state.mouseKeys, ...profiles.map((p) => p.mouseKeys)]) {
+        if (!Array.isArray(table)) continue;
+        for (const key of table) if (key?.type === KeyType.Macro) bound.add(key.code1);
+      }
+      const unbound = fireKeyMacroIndices(state.macro.macroList, state.t('fireKey')).filter((i) => !bound.has(i));
+      if (unbound.length === 0) return unchanged;
+      // Highest first, so each index is still valid when its macro goes.
+      for (const index of unbound) api.removeMacro(index);
+      return { changed: true, macroList: get().macro.macroList, mouseKeys: get().mouseKeys };
     },
     isFireKeyMacro(macro: Macro | undefined) {
       return isFireKeyMacro(macro, get().t('fireKey'));

@@ -32,6 +32,95 @@ describe('initMacro over stored texts', () => {
   });
 });
 
+describe('initMacro over a stored list with unusable elements', () => {
+  const good = (name: string) => macro(name, { actions: [{ id: 'k', type: 1, webCode: 'KeyA', action: 'keydown' }] });
+  it.each([
+    ['null and a number', [null, good('a'), 3], ['a'], [0, 2]],
+    ['an empty object', [{}, good('a'), good('b')], ['a', 'b'], [0]],
+    ['a name that is an object', [good('a'), { ...good('b'), name: { x: 1 } }], ['a'], [1]],
+    ['a numeric name', [{ ...good('a'), name: 7 }, good('b')], ['b'], [0]],
+    ['an unknown type', [good('a'), { ...good('b'), type: 9 }], ['a'], [1]],
+    ['actions that are not a list', [{ ...good('a'), actions: {} }, good('b')], ['b'], [0]],
+    ['a null action', [good('a'), { ...good('b'), actions: [null] }], ['a'], [1]],
+    ['a repeat count of 0', [{ ...good('a'), cycle: 0 }, good('b')], ['b'], [0]],
+    ['nothing wrong', [good('a'), good('b')], ['a', 'b'], []],
+  ])('%s: keeps %j, drops %j', (_label, stored, names, dropped) => {
+    const raw = JSON.stringify(stored);
+    localStorage.setItem(KEY, raw);
+    const store = testStore();
+    expect(store.getState().macro.macroList.map((m) => m.name)).toEqual(names);
+    expect(store.getState().macro.initMacro(DEVICE_ID).map((m) => m.name)).toEqual(names);
+    expect(store.getState().macro.droppedAtLoad).toEqual([...dropped].reverse());
+    // The whole original text is kept when anything was left out, and the kept list is stored.
+    expect(localStorage.getItem(KEY + '.bak')).toBe(dropped.length ? raw : null);
+    expect(JSON.parse(localStorage.getItem(KEY)!).map((m: Macro) => m.name)).toEqual(names);
+  });
+
+  it('re-points the stored profiles: a binding to a dropped macro falls back, later ones move down', () => {
+    const keys = defaultDescriptor.DefaultProfile.mouseKeys;
+    const bound = keys.map((k, i) => (i === 1 ? { ...k, type: 0x70, code1: 0 } : i === 2 ? { ...k, type: 0x70, code1: 2 } : k));
+    localStorage.setItem(profileKey(DEVICE_ID), JSON.stringify([{ ...makeDefaultProfiles(defaultDescriptor)[0], mouseKeys: bound }]));
+    localStorage.setItem(KEY, JSON.stringify([null, good('a'), good('b')]));
+    const store = testStore();
+    store.getState().profile.initProfiles(DEVICE_ID);
+    store.getState().macro.initMacro(DEVICE_ID);
+    const stored = JSON.parse(localStorage.getItem(profileKey(DEVICE_ID))!) as Profile[];
+    expect(stored[0].mouseKeys.slice(1, 3).map((k) => [k.type, k.code1])).toEqual([[0x20, 0x02], [0x70, 1]]);
+  });
+});
+
+describe('bindings of every stored profile', () => {
+  const fire = macro('Fire key', { type: 2, actions: [click('mousedown'), click('mouseup')] });
+  const keys = defaultDescriptor.DefaultProfile.mouseKeys;
+  const bind = (slots: Partial<Record<number, number>>) => keys.map((k, i) => (slots[i] !== undefined ? { ...k, type: 0x70, code1: slots[i], code3: 2 } : k));
+  /** A store with the fire-key text, profiles holding these bindings (the first one edited) and the list. */
+  function storeWith(tables: Partial<Record<number, number>>[], list: Macro[]) {
+    const store = testStore();
+    store.setState({ t: (k: string) => (k === 'fireKey' ? 'Fire key' : k) });
+    store.getState().profile.initProfiles(DEVICE_ID);
+    const base = makeDefaultProfiles(defaultDescriptor)[0];
+    store.getState().profile.setProfiles(tables.map((slots, i) => ({ ...base, name: `p${i}`, active: i === 0, mouseKeys: bind(slots) })));
+    store.setState({ mouseKeys: bind(tables[0]) });
+    store.getState().macro.setMacroList(list);
+    return store;
+  }
+  const codes = (store: ReturnType<typeof testStore>) => store.getState().profile.profiles.map((p) => p.mouseKeys.map((k) => (k.type === 0x70 ? k.code1 : '-')).join(''));
+
+  it.each([
+    ['bound in another profile only: kept', [{ 1: 0 }, { 2: 1 }], [macro('a'), fire], ['a', 'Fire key'], ['-0----', '--1---']],
+    ['bound nowhere: goes, later bindings move down everywhere', [{ 1: 2 }, { 3: 2 }], [macro('a'), fire, macro('c')], ['a', 'c'], ['-1----', '---1--']],
+    ['two unbound ones go', [{ 4: 3 }, {}], [fire, macro('b'), fire, macro('d')], ['b', 'd'], ['----1-', '------']],
+    ['an ordinary macro bound nowhere stays', [{}, {}], [macro('a'), macro('Fire key')], ['a', 'Fire key'], ['------', '------']],
+  ])('%s', (_label, tables, list, names, wanted) => {
+    const store = storeWith(tables, list);
+    const released = store.getState().macro.dropUnboundFireKeyMacros();
+    expect(store.getState().macro.macroList.map((m) => m.name)).toEqual(names);
+    expect(released.changed).toBe(names.length !== list.length);
+    expect(codes(store)).toEqual(wanted);
+    expect(released.mouseKeys).toBe(store.getState().mouseKeys);
+  });
+
+  it('does not look for unbound fire-key macros before the profiles are loaded', () => {
+    const store = testStore();
+    store.setState({ t: (k: string) => (k === 'fireKey' ? 'Fire key' : k) });
+    store.getState().macro.setMacroList([fire]);
+    expect(store.getState().macro.dropUnboundFireKeyMacros().changed).toBe(false);
+    expect(store.getState().macro.macroList).toHaveLength(1);
+  });
+
+  it('refreshBindings updates every profile; a given table goes to the state and the edited profile', () => {
+    const store = storeWith([{ 1: 0 }, { 2: 0 }, { 3: 1 }], [macro('a'), macro('b')]);
+    const rename = (table: typeof keys) => table.map((k) => (k.type === 0x70 && k.code1 === 0 ? { ...k, keyName: 'renamed' } : k));
+    store.getState().macro.refreshBindings(rename);
+    const names = () => store.getState().profile.profiles.map((p) => p.mouseKeys.filter((k) => k.type === 0x70).map((k) => k.keyName));
+    expect(names()).toEqual([['renamed'], ['renamed'], [keys[3].keyName]]);
+    expect(store.getState().mouseKeys[1].keyName).toBe('renamed');
+    const table = bind({ 5: 1 });
+    expect(store.getState().macro.refreshBindings(rename, table)).toBe(table);
+    expect(store.getState().profile.profiles[0].mouseKeys).toBe(table);
+  });
+});
+
 describe('macro store writes', () => {
   it('writes edits made before the first connect under the device key, and the stored list then wins nothing away', () => {
     const store = testStore();
@@ -54,8 +143,8 @@ describe('macro store writes', () => {
     const keys = defaultDescriptor.DefaultProfile.mouseKeys;
     const bound = keys.map((k, i) => (i === 2 ? { ...k, type: 0x70, code1: 0 } : i === 3 ? { ...k, type: 0x70, code1: 1 } : k));
     const odd = { name: 'odd', active: false } as Profile;
-    localStorage.setItem(profileKey(DEVICE_ID), JSON.stringify([{ ...makeDefaultProfiles(defaultDescriptor)[0], mouseKeys: bound }, odd]));
     store.getState().profile.initProfiles(DEVICE_ID);
+    store.getState().profile.setProfiles([{ ...makeDefaultProfiles(defaultDescriptor)[0], mouseKeys: bound }, odd]);
     store.getState().macro.setMacroList([macro('a'), macro('b')]);
     store.getState().macro.removeMacro(0);
     const [first, second] = store.getState().profile.profiles;

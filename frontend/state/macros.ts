@@ -1,7 +1,7 @@
 // Macros as the macro store keeps them: the stored-list check, the fire-key predicate and
 // the binding update that keeps every button pointing at the same macro when one leaves.
 import type { KeyRecord, Macro, MacroAction } from '../device/types';
-import { KeyType, MacroActionTypes } from '../device/types';
+import { KeyType, MacroActionTypes, MacroTypes } from '../device/types';
 import type { TranslateFn } from '../model/types';
 
 export const MACRO_KEY_PREFIX = 'macro_';
@@ -16,9 +16,42 @@ export function macroKey(deviceId: string): string {
   return MACRO_KEY_PREFIX + deviceId;
 }
 
-/** A stored macro list is an array; anything else counts as none. */
-export function isStoredMacroList(value: unknown): value is Macro[] {
-  return Array.isArray(value);
+/** Longest macro name a stored macro may carry (the name boxes allow 20). */
+const MAX_STORED_NAME = 256;
+const ACTION_TYPES: ReadonlySet<number> = new Set(Object.values(MacroActionTypes));
+const MACRO_TYPES: ReadonlySet<number> = new Set(Object.values(MacroTypes));
+
+const isRecord = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === 'object' && !Array.isArray(v);
+const isFiniteNumber = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
+
+function isUsableAction(value: unknown): boolean {
+  if (!isRecord(value)) return false;
+  const { id, type, webCode, action, delay, keyChar } = value;
+  return (
+    (typeof id === 'string' || isFiniteNumber(id)) &&
+    isFiniteNumber(type) &&
+    ACTION_TYPES.has(type) &&
+    (typeof webCode === 'string' || isFiniteNumber(webCode)) &&
+    (action === undefined || typeof action === 'string') &&
+    (delay === undefined || isFiniteNumber(delay)) &&
+    (keyChar === undefined || typeof keyChar === 'string')
+  );
+}
+
+/**
+ * A stored macro the screens and the image can use: a text name, a known type, a whole repeat
+ * count when it has one and a list of actions of the known kinds. Anything else gives undefined
+ * and is left out of the list.
+ */
+export function readStoredMacro(value: unknown): Macro | undefined {
+  if (!isRecord(value)) return undefined;
+  const { name, type, cycle, active, actions } = value;
+  if (typeof name !== 'string' || name.length > MAX_STORED_NAME) return undefined;
+  if (!isFiniteNumber(type) || !MACRO_TYPES.has(type)) return undefined;
+  if (cycle !== undefined && !(Number.isInteger(cycle) && (cycle as number) >= 1 && (cycle as number) <= 255)) return undefined;
+  if (active !== undefined && typeof active !== 'boolean') return undefined;
+  if (!Array.isArray(actions) || !actions.every(isUsableAction)) return undefined;
+  return value as unknown as Macro;
 }
 
 function isLeftClickStep(action: MacroAction): boolean {
@@ -107,6 +140,11 @@ export function unbindMacro(
     if (key.code1 > removed) return { ...key, code1: key.code1 - 1 };
     return key;
   });
+}
+
+/** The bindings after the macros at `dropped` (positions, highest first) left the list. */
+export function repointAfterDrop(keys: readonly KeyRecord[], dropped: readonly number[], defaults: readonly KeyRecord[], t: TranslateFn): KeyRecord[] {
+  return dropped.reduce<KeyRecord[]>((table, index) => unbindMacro(table, index, defaults, t), [...keys]);
 }
 
 /** The file text of a macro export: the macro without `active`, indented by two blanks. */

@@ -7,12 +7,12 @@ import {
   activeIndex,
   checkProfileImport,
   copyProfile,
-  isStoredProfileList,
   makeDefaultProfiles,
   profileKey,
   removeProfile,
   type Profile,
 } from './profiles';
+import { readProfile } from './profileCheck';
 import { readStoredList, readText, writeText } from './storage';
 import type { MouseContextValue, MouseStoreDeps, ProfileStore, SetStateAction } from './types';
 
@@ -61,9 +61,11 @@ export function createProfileStore(get: Get, set: Set, deps: MouseStoreDeps): Pr
       if (Array.isArray(next)) commit(next);
     },
     initProfiles(deviceId: string) {
-      const stored = readStoredList(profileKey(deviceId), isStoredProfileList);
+      const stored = readStoredList(profileKey(deviceId), readProfile, { nonEmpty: true });
       if (stored.kind === 'valid') {
-        commit(stored.value, { storeDeviceId: deviceId });
+        // When the profile in force was among the unusable ones, the first one left takes its place.
+        const list = stored.dropped.length > 0 && activeIndex(stored.value) < 0 ? activateOnly(stored.value, 0) : stored.value;
+        commit(list, { storeDeviceId: deviceId });
         return true;
       }
       commit(makeDefaultProfiles(deps.descriptor), { storeDeviceId: deviceId });

@@ -3,6 +3,7 @@ import { omit } from 'es-toolkit';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { defaultDescriptor, DEVICE_ID } from '../model/descriptor';
 import { checkProfileImport, makeDefaultProfiles, profileFileText, profileKey, type Profile } from './profiles';
+import { profileFits } from './profileCheck';
 import { testStore } from './testDeps';
 
 const KEY = profileKey(DEVICE_ID);
@@ -14,24 +15,39 @@ afterEach(() => vi.restoreAllMocks());
 
 describe('initProfiles over stored texts', () => {
   const valid = JSON.stringify(named(['a', 'b'], 1));
+  const odd = (change: object) => ({ ...base, name: 'odd', active: false, ...change });
   it.each([
-    ['absent', null, ['onboardConfig'], undefined],
-    ['a valid list', valid, ['a', 'b'], true],
-    ['not JSON', '{"name": "a",', ['onboardConfig'], undefined],
-    ['an object', '{}', ['onboardConfig'], undefined],
-    ['a number', '5', ['onboardConfig'], undefined],
-    ['an empty list', '[]', ['onboardConfig'], undefined],
-    ['null', 'null', ['onboardConfig'], undefined],
-    ['a list of non-objects', '[1, "x"]', ['onboardConfig'], undefined],
-  ])('%s', (_label, stored, names, result) => {
+    ['absent', null, ['onboardConfig'], undefined, false],
+    ['a valid list', valid, ['a', 'b'], true, false],
+    ['not JSON', '{"name": "a",', ['onboardConfig'], undefined, true],
+    ['an object', '{}', ['onboardConfig'], undefined, true],
+    ['a number', '5', ['onboardConfig'], undefined, true],
+    ['an empty list', '[]', ['onboardConfig'], undefined, true],
+    ['null', 'null', ['onboardConfig'], undefined, true],
+    ['a list of non-objects', '[1, "x"]', ['onboardConfig'], undefined, true],
+    ['a list of one empty object', '[{}]', ['onboardConfig'], undefined, true],
+    ['a profile named by a number among good ones', JSON.stringify([...named(['a']), odd({ name: 5 })]), ['a'], true, true],
+    ['a profile named by an object', JSON.stringify([odd({ name: { x: 1 } }), ...named(['b'], 0)]), ['b'], true, true],
+    ['a profile whose keys are no list', JSON.stringify([...named(['a']), odd({ mouseKeys: 'x' })]), ['a'], true, true],
+    ['a profile with a key name that is a number', JSON.stringify([...named(['a']), odd({ mouseKeys: base.mouseKeys.map((k) => ({ ...k, keyName: 3 })) })]), ['a'], true, true],
+    ['a profile with five keys', JSON.stringify([...named(['a']), odd({ mouseKeys: base.mouseKeys.slice(1) })]), ['a'], true, true],
+    ['a profile without its configuration', JSON.stringify([...named(['a']), odd({ defaultConfig: null })]), ['a'], true, true],
+  ])('%s', (_label, stored, names, result, backedUp) => {
     if (stored !== null) localStorage.setItem(KEY, stored);
     const store = testStore();
     expect(store.getState().profile.initProfiles(DEVICE_ID)).toBe(result);
     expect(store.getState().profile.profiles.map((p) => p.name)).toEqual(names);
-    // Nothing is lost: a refused text survives under the backup key, and the list in use is stored.
-    const backup = localStorage.getItem(KEY + '.bak');
-    expect(backup).toBe(stored !== null && result === undefined ? stored : null);
+    // Nothing is lost: the whole original text survives under the backup key, and the list in use is stored.
+    expect(localStorage.getItem(KEY + '.bak')).toBe(backedUp ? stored : null);
     expect(JSON.parse(localStorage.getItem(KEY)!).map((p: Profile) => p.name)).toEqual(names);
+  });
+
+  it('when the active profile was left out, the first one left becomes active; unknown members go', () => {
+    const list = [{ ...base, name: 'broken', active: true, mouseKeys: null }, { ...base, name: 'kept', active: false, extra: 1 }];
+    localStorage.setItem(KEY, JSON.stringify(list));
+    const store = testStore();
+    store.getState().profile.initProfiles(DEVICE_ID);
+    expect(store.getState().profile.profiles).toEqual([{ ...base, name: 'kept', active: true }]);
   });
 
   it('never overwrites an earlier backup with other content', () => {
@@ -150,5 +166,104 @@ describe('checkProfileImport', () => {
     const result = checkProfileImport('Work.JSON', text, 'VORNAX08', list, defaultDescriptor);
     expect(result.ok && result.profiles.at(-1)).toMatchObject({ name: 'Work(2)', active: false, mouseKeys: keys });
     expect(checkProfileImport('.json', text, 'VORNAX08', [], defaultDescriptor)).toMatchObject({ ok: true, name: 'Configuración' });
+  });
+
+  const config = (change: object) => ({ ...base, defaultConfig: { ...base.defaultConfig, ...change } });
+  it.each([
+    ['a first DPI level of 0', config({ dpi1_value: 0 })],
+    ['a DPI level of 1000000', config({ dpi3_value: 1000000 })],
+    ['a DPI level below the range', config({ dpi6_value: 150 })],
+    ['a DPI level given as text', config({ dpi1_value: '800' })],
+    ['dpi_index 99', config({ dpi_index: 99 })],
+    ['dpi_index at dpi_count', config({ dpi_count: 3, dpi_index: 3 })],
+    ['dpi_count 0', config({ dpi_count: 0, dpi_index: 0 })],
+    ['dpi_count 7', config({ dpi_count: 7 })],
+    ['report_rate -5', config({ report_rate: -5 })],
+    ['report_rate 4', config({ report_rate: 4 })],
+    ['lighting_effect 9999', config({ lighting_effect: 9999 })],
+    ['lighting_effect 7', config({ lighting_effect: 7 })],
+    ['scroll_flag 2', config({ scroll_flag: 2 })],
+    ['lod_value 0', config({ lod_value: 0 })],
+    ['an unknown sensor bit', config({ sensor_flag: 0x02 })],
+    ['wakeup_flag 2', config({ wakeup_flag: 2 })],
+    ['highspeed_mode 2', config({ highspeed_mode: 2 })],
+    ['move_light_flag 16', config({ move_light_flag: 16 })],
+    ['sleep_light 256', config({ sleep_light: 256 })],
+    ['a mouse button code no button has', withKey(2, { code1: 3 })],
+    ['a multimedia code outside the list', withKey(2, { type: 0x30, code1: 0x01, code2: 0x00 })],
+    ['a keyboard key without a usage', withKey(2, { type: 0x10, code1: 0, code2: 0 })],
+    ['a keyboard key with a third code', withKey(2, { type: 0x10, code1: 1, code2: 4, code3: 1 })],
+    ['a wheel code the mouse has not', withKey(2, { type: 0x21, code1: 0x38, code2: 0x02 })],
+    ['a DPI step of 4', withKey(5, { type: 0xf0, code1: 1, code2: 4 })],
+    ['macro slot 32', withKey(3, { type: 0x70, code1: 32, code2: 1, code3: 0 })],
+    ['an unknown macro kind', withKey(3, { type: 0x70, code1: 0, code2: 1, code3: 1 })],
+    ['an unset slot', withKey(3, { type: 0xff, code1: 0xff, code2: 0xff, code3: 0xff })],
+    ['a record at the wrong position', withKey(3, { index: 2 })],
+    ['a record on another button', withKey(3, { keyValue: 4 })],
+    ['a name of 300 characters', { ...base, name: 'n'.repeat(300) }],
+    ['a key name of 300 characters', withKey(1, { keyName: 'k'.repeat(300) })],
+    ['a name that is no text', { ...base, name: 5 }],
+  ])('refuses %s as errorType', (_label, profile) => {
+    expect(checkProfileImport('x.json', file(profile), 'VORNAX08', [], defaultDescriptor)).toEqual({ ok: false, notice: { key: 'errorType' } });
+  });
+
+  it.each([
+    ['a key binding of each kind the program writes', withKey(1, { type: 0x10, code1: 0x03, code2: 0x04, code3: 0, keyName: 'Ctrl+Shift+A' })],
+    ['a multimedia key', withKey(2, { type: 0x30, code1: 0xe9, code2: 0, code3: 0 })],
+    ['a macro binding', withKey(3, { type: 0x70, code1: 31, code2: 255, code3: 4 })],
+    ['a fire-key binding', withKey(4, { type: 0x70, code1: 0, code2: 0, code3: 2 })],
+    ['a DPI step', withKey(5, { type: 0xf0, code1: 1, code2: 3, code3: 0 })],
+    ['a disabled button', withKey(3, { type: 0x20, code1: 0, code2: 0, code3: 0 })],
+    ['the range ends and a read block', config({ dpi1_value: 200, dpi6_value: 24000, dpi_count: 1, dpi_index: 0, sensor_flag: 0x31, move_light_flag: 15 })],
+  ])('accepts %s', (_label, profile) => {
+    expect(checkProfileImport('x.json', file(profile), 'VORNAX08', [], defaultDescriptor).ok).toBe(true);
+  });
+
+  it.each([
+    ['nested 2500 deep in an unknown member', JSON.stringify({ deviceModel: 'VORNAX08', profileData: { ...base, deep: 0 } }).replace('"deep":0', `"deep":${'['.repeat(2500)}${']'.repeat(2500)}`)],
+    ['larger than the bound', file({ ...base, name: 'x'.repeat(300 * 1024) })],
+  ])('refuses a file %s before parsing it, as unreadable', (_label, text) => {
+    const parse = vi.spyOn(JSON, 'parse');
+    expect(checkProfileImport('x.json', text, 'VORNAX08', [], defaultDescriptor)).toEqual({ ok: false, notice: { key: 'importFail', description: 'failTypeError' } });
+    expect(parse).not.toHaveBeenCalled();
+  });
+
+  it('builds the profile from its known fields: "__proto__" and other extra members never reach it', () => {
+    const text = JSON.stringify({ deviceModel: 'VORNAX08', profileData: { ...base, extra: 1 } })
+      .replace('"extra":1', '"__proto__":{"polluted":true},"extra":1')
+      .replace('"lang":"102_left",', '"lang":"102_left","__proto__":{"polluted":true},')
+      .replace('"report_rate":3', '"report_rate":3,"__proto__":{"polluted":true},"unknown":9');
+    const result = checkProfileImport('x.json', text, 'VORNAX08', [], defaultDescriptor);
+    if (!result.ok) throw new Error(result.notice.key);
+    const profile = result.profiles[0];
+    expect(profile).toEqual({ ...base, name: 'x', active: false });
+    for (const part of [profile, profile.mouseKeys[0], profile.defaultConfig]) {
+      expect(Object.getPrototypeOf(part)).toBe(Object.prototype);
+      expect((part as unknown as Record<string, unknown>).polluted).toBeUndefined();
+    }
+    expect(({} as Record<string, unknown>).polluted).toBeUndefined();
+  });
+
+  it('never throws on hostile variants of a written file, and what it takes always fits the mouse', () => {
+    // A small seeded generator: each case replaces one value of a written file by a hostile one.
+    let seed = 12345;
+    const next = () => ((seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31);
+    const hostile = [0, -1, 1.5, 256, 65536, 1e9, NaN, '800', '', null, true, [], {}, [[[]]], { __proto__: { x: 1 } }, 'x'.repeat(400)];
+    const written = JSON.parse(profileFileText('VORNAX08', base, 'p'));
+    const paths: (string | number)[][] = [['deviceModel'], ['profileData'], ['profileData', 'name'], ['profileData', 'mouseKeys'], ['profileData', 'defaultConfig']];
+    keys.forEach((k, i) => Object.keys(k).forEach((f) => paths.push(['profileData', 'mouseKeys', i, f])));
+    Object.keys(base.defaultConfig).forEach((f) => paths.push(['profileData', 'defaultConfig', f]));
+    for (let n = 0; n < 2000; n++) {
+      const copy = JSON.parse(JSON.stringify(written));
+      const path = paths[Math.floor(next() * paths.length)];
+      let at = copy;
+      for (const step of path.slice(0, -1)) at = at[step];
+      at[path.at(-1)!] = hostile[Math.floor(next() * hostile.length)];
+      const result = checkProfileImport('f.json', JSON.stringify(copy), 'VORNAX08', [], defaultDescriptor);
+      if (!result.ok) continue;
+      const p = result.profiles[0];
+      expect(Object.getPrototypeOf(p)).toBe(Object.prototype);
+      expect(profileFits(p, defaultDescriptor)).toBe(true);
+    }
   });
 });

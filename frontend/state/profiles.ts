@@ -1,11 +1,11 @@
 // Profiles: named configurations of the mouse (six bindings and a configuration block),
 // the pure list operations the profile store is made of, the stored-list check and the
 // check of an imported profile file.
-import { cloneDeep, isPlainObject } from 'es-toolkit';
+import { cloneDeep } from 'es-toolkit';
 import type { KeyRecord, MouseConfig } from '../device/types';
 import { defaultDescriptor } from '../model/descriptor';
 import type { DeviceDescriptor } from '../model/types';
-import { FACTORY_CONFIG_FIELDS } from './resets';
+import { jsonNestingWithin, MAX_PROFILE_TEXT, profileFits, readProfile } from './profileCheck';
 
 export const PROFILE_KEY_PREFIX = 'ql_mouse_profiles_';
 /** The largest number of profiles the list holds. */
@@ -46,11 +46,6 @@ export function makeDefaultProfiles(descriptor: DeviceDescriptor): Profile[] {
 
 /** The built-in list of the compiled-in descriptor; stores start from a copy, never from this. */
 export const DEFAULT_PROFILES: readonly Profile[] = Object.freeze(makeDefaultProfiles(defaultDescriptor));
-
-/** A stored profile list is a non-empty array of objects; anything else counts as none. */
-export function isStoredProfileList(value: unknown): value is Profile[] {
-  return Array.isArray(value) && value.length > 0 && value.every((p) => isPlainObject(p));
-}
 
 /** Index of the first active profile, or -1. */
 export function activeIndex(list: readonly Profile[]): number {
@@ -93,60 +88,10 @@ export function uniqueProfileName(list: readonly Profile[], base: string): strin
 
 // ---------------------------------------------------------------- import check
 
-const isInt = (v: unknown, lo: number, hi: number): v is number =>
-  typeof v === 'number' && Number.isInteger(v) && v >= lo && v <= hi;
-
-const optionalText = (v: unknown): boolean => v === undefined || typeof v === 'string';
-
-/** A key record as a file may carry it: integer fields in range, texts where texts go. */
-export function isValidKeyRecord(value: unknown): value is KeyRecord {
-  if (!isPlainObject(value)) return false;
-  const k = value as Record<string, unknown>;
-  return (
-    isInt(k.index, 0, 5) &&
-    isInt(k.keyValue, 0, 5) &&
-    isInt(k.type, 0, 255) &&
-    isInt(k.code1, 0, 255) &&
-    isInt(k.code2, 0, 255) &&
-    isInt(k.code3, 0, 255) &&
-    optionalText(k.keyName) &&
-    optionalText(k.lang)
-  );
-}
-
-/**
- * A configuration block whose every field is a finite integer, holding at least the fields
- * every profile has: a missing one would reach the mouse as 0 (a DPI level of 0, say).
- */
-export function isValidConfig(value: unknown): value is MouseConfig {
-  if (!isPlainObject(value)) return false;
-  const config = value as Record<string, unknown>;
-  if (!FACTORY_CONFIG_FIELDS.every((field) => field in config)) return false;
-  return Object.values(config).every((v) => typeof v === 'number' && Number.isSafeInteger(v));
-}
-
-/** Position 0 is always the left button: it must hold the descriptor's left-button binding. */
-function isLeftButton(key: KeyRecord, left: KeyRecord): boolean {
-  return (
-    key.index === 0 &&
-    key.keyValue === left.keyValue &&
-    key.type === left.type &&
-    key.code1 === left.code1 &&
-    key.code2 === left.code2 &&
-    key.code3 === left.code3
-  );
-}
-
-/** Bindings and configuration of an imported profile are fit to reach the mouse. */
-export function isImportableProfile(value: unknown, descriptor: DeviceDescriptor): value is Profile {
-  if (!isPlainObject(value)) return false;
-  const p = value as Record<string, unknown>;
-  if (!optionalText(p.name)) return false;
-  const keys = p.mouseKeys;
-  if (!Array.isArray(keys) || keys.length !== 6 || !keys.every(isValidKeyRecord)) return false;
-  if (!isLeftButton(keys[0], descriptor.DefaultProfile.mouseKeys[0])) return false;
-  return isValidConfig(p.defaultConfig);
-}
+/** Largest profile file the import reads, in characters (a written file is about 2 KB). */
+export const MAX_PROFILE_FILE_CHARS = 256 * 1024;
+/** Deepest nesting of a profile file (a written one nests four deep). */
+export const MAX_PROFILE_FILE_DEPTH = 16;
 
 export type ImportNotice =
   | { key: 'errorType' }
@@ -160,11 +105,16 @@ export function importBaseName(fileName: string): string {
   return fileName.replace(/\.json$/i, '');
 }
 
+const UNREADABLE: ImportResult = { ok: false, notice: { key: 'importFail', description: 'failTypeError' } };
+const WRONG_TYPE: ImportResult = { ok: false, notice: { key: 'errorType' } };
+
 /**
  * Checks a chosen profile file against the open device and the list, in the order of the
- * notices: not JSON or null (importFail/failTypeError), another JSON value, missing members or
- * unfit contents (errorType), another device (notApplicable), a full list (importFail/maxLimit). On success
- * gives the new list: the old one followed by an inactive copy under a free name.
+ * notices: too big, nested too deep, not JSON or null (importFail/failTypeError); another JSON
+ * value, missing members, a profile that is not one or a value the mouse cannot hold
+ * (errorType); another device (notApplicable); a full list (importFail/maxLimit). The profile is
+ * rebuilt from its known fields only. On success gives the new list: the old one followed by
+ * an inactive copy under a free name. Never throws: anything unforeseen is refused as unreadable.
  */
 export function checkProfileImport(
   fileName: string,
@@ -173,23 +123,40 @@ export function checkProfileImport(
   list: readonly Profile[],
   descriptor: DeviceDescriptor,
 ): ImportResult {
+  try {
+    return checkProfileFile(fileName, text, deviceName, list, descriptor);
+  } catch (error) {
+    console.error('profile import refused:', error);
+    return UNREADABLE;
+  }
+}
+
+function checkProfileFile(
+  fileName: string,
+  text: string,
+  deviceName: string,
+  list: readonly Profile[],
+  descriptor: DeviceDescriptor,
+): ImportResult {
+  if (text.length > MAX_PROFILE_FILE_CHARS || !jsonNestingWithin(text, MAX_PROFILE_FILE_DEPTH)) return UNREADABLE;
   let file: unknown;
   try {
     file = JSON.parse(text);
   } catch {
-    return { ok: false, notice: { key: 'importFail', description: 'failTypeError' } };
+    return UNREADABLE;
   }
   // Only null fails as unreadable; another JSON value simply lacks the two members.
-  if (file === null) return { ok: false, notice: { key: 'importFail', description: 'failTypeError' } };
-  if (typeof file !== 'object') return { ok: false, notice: { key: 'errorType' } };
+  if (file === null) return UNREADABLE;
+  if (typeof file !== 'object' || Array.isArray(file)) return WRONG_TYPE;
   const { deviceModel, profileData } = file as Partial<Record<keyof ProfileFile, unknown>>;
-  if (typeof deviceModel !== 'string' || !deviceModel || !profileData) return { ok: false, notice: { key: 'errorType' } };
-  if (!isImportableProfile(profileData, descriptor)) return { ok: false, notice: { key: 'errorType' } };
+  if (typeof deviceModel !== 'string' || !deviceModel || deviceModel.length > MAX_PROFILE_TEXT || !profileData) return WRONG_TYPE;
+  const profile = readProfile(profileData);
+  if (!profile || !profileFits(profile, descriptor)) return WRONG_TYPE;
   if (deviceModel !== deviceName) return { ok: false, notice: { key: 'notApplicable' } };
   if (list.length >= MAX_PROFILES) return { ok: false, notice: { key: 'importFail', description: 'maxLimit' } };
-  const base = importBaseName(fileName) || profileData.name || 'profile';
+  const base = importBaseName(fileName) || profile.name || 'profile';
   const name = uniqueProfileName(list, base);
-  return { ok: true, name, profiles: cloneDeep([...list, { ...profileData, name, active: false }]) };
+  return { ok: true, name, profiles: cloneDeep([...list, { ...profile, name, active: false }]) };
 }
 
 /** The file text of an export: two members, indented by two blanks. */

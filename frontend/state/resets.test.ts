@@ -76,11 +76,21 @@ describe('resetSingleKey', () => {
     expect(store.getState().mouseKeys[2]).toMatchObject({ type: 0x20, code1: 4 });
   });
 
-  it('changes nothing without a device', async () => {
-    const store = await connected(undefined, [fireKey()]);
+});
+
+describe('resets without a device', () => {
+  it.each([
+    ['resetSingleKey', (s: ReturnType<typeof testStore>) => s.getState().resetSingleKey(undefined, 2)],
+    ['resetAllMouseKeys', (s: ReturnType<typeof testStore>) => s.getState().resetAllMouseKeys(undefined)],
+    ['restoreFactorySettings', (s: ReturnType<typeof testStore>) => s.getState().restoreFactorySettings(undefined)],
+  ])('%s rejects and changes neither state, profiles, macros nor storage', async (_name, run) => {
+    const store = await connected([L, R, [0x70, 0, 0, 2], [0x20, 8, 0, 0], [0x20, 16, 0, 0], [0x21, 0x55, 0, 0]], [fireKey()]);
     const before = store.getState();
-    await store.getState().resetSingleKey(undefined, 1);
+    const stored = { ...localStorage };
+    await expect(run(store)).rejects.toThrow(/no device/);
     expect(store.getState()).toBe(before);
+    expect({ ...localStorage }).toEqual(stored);
+    expect(wire()).toEqual([]);
   });
 });
 

@@ -6,6 +6,7 @@ import type { DescriptorDefaults } from '../model/types';
 import { loadDescriptorIntoState } from './connect';
 import { isFireKeyMacro, removeFireKeyMacros } from './macros';
 import type { Profile } from './profiles';
+import { FACTORY_CONFIG_FIELDS } from './profileCheck';
 import { removeKey } from './storage';
 import type { MouseContextValue, MouseDeviceLike, MouseOperations, MouseStoreDeps } from './types';
 
@@ -14,27 +15,7 @@ type Set = (partial: Partial<MouseContextValue>) => void;
 
 export const FIRE_KEY_SETTINGS = ['fireKey_delayTime', 'fireKey_times'] as const;
 
-/** The eighteen fields of a factory configuration record, in the record's order. */
-export const FACTORY_CONFIG_FIELDS = [
-  'report_rate',
-  'dpi_index',
-  'dpi_flag',
-  'dpi_count',
-  'dpi1_value',
-  'dpi2_value',
-  'dpi3_value',
-  'dpi4_value',
-  'dpi5_value',
-  'dpi6_value',
-  'scroll_flag',
-  'lod_value',
-  'sensor_flag',
-  'key_respond',
-  'sleep_light',
-  'highspeed_mode',
-  'wakeup_flag',
-  'lighting_effect',
-] as const satisfies ReadonlyArray<keyof MouseConfig>;
+export { FACTORY_CONFIG_FIELDS };
 
 export function factoryConfig(config: MouseConfig): MouseConfig {
   const record = {} as Record<string, number>;
@@ -49,13 +30,15 @@ export function createResetOperations(
 ): Pick<MouseOperations, 'resetSingleKey' | 'resetAllMouseKeys' | 'restoreFactorySettings' | 'loadCustomProfile'> {
   const fireKeyText = () => get().t('fireKey');
 
-  /** The descriptor defaults through the device; none without a device. */
-  async function defaultsOf(device: MouseDeviceLike | undefined, operation: string): Promise<DescriptorDefaults | undefined> {
-    if (!device) {
-      console.warn(`${operation}: no device`);
-      return undefined;
-    }
-    return (await device.loadDefaultConfig(get().deviceId)) ?? undefined;
+  /**
+   * The descriptor defaults through the device. Without a device, or without defaults for the
+   * device id, the operation fails here, before it has changed anything.
+   */
+  async function defaultsOf(device: MouseDeviceLike | undefined, operation: string): Promise<DescriptorDefaults> {
+    if (!device) throw new Error(`${operation}: no device`);
+    const defaults = await device.loadDefaultConfig(get().deviceId);
+    if (!defaults) throw new Error(`${operation}: no defaults for device ${get().deviceId}`);
+    return defaults;
   }
 
   /** Puts the table into the state and into the edited profile of this moment. */
@@ -74,8 +57,8 @@ export function createResetOperations(
   async function resetSingleKey(device: MouseDeviceLike | undefined, position: number): Promise<void> {
     const defaults = await defaultsOf(device, 'resetSingleKey');
     const current = get().mouseKeys[position];
-    const def = defaults?.keys[position];
-    if (!device || !current || !def) return;
+    const def = defaults.keys[position];
+    if (!device || !current || !def) throw new Error(`resetSingleKey: no button at ${position}`);
     const reset: KeyRecord = { ...current, keyName: def.keyName, type: def.type, code1: def.code1, code2: def.code2, code3: def.code3 };
     takeKeys(get().mouseKeys.map((k, i) => (i === position ? reset : k)));
     const bound = current.type === KeyType.Macro ? get().macro.macroList[current.code1] : undefined;
@@ -90,7 +73,7 @@ export function createResetOperations(
 
   async function resetAllMouseKeys(device: MouseDeviceLike | undefined): Promise<void> {
     const defaults = await defaultsOf(device, 'resetAllMouseKeys');
-    if (!device || !defaults) return;
+    if (!device) return;
     const changed = dropFireKeyMacros();
     console.log('resetAllMouseKeys', defaults.keys);
     takeKeys(defaults.keys.map((k) => ({ ...k })));
@@ -100,7 +83,7 @@ export function createResetOperations(
 
   async function restoreFactorySettings(device: MouseDeviceLike | undefined): Promise<void> {
     const defaults = await defaultsOf(device, 'restoreFactorySettings');
-    if (!device || !defaults) return;
+    if (!device) return;
     const changed = dropFireKeyMacros();
     console.log('config', defaults.config);
     loadDescriptorIntoState(set, defaults);

@@ -20,15 +20,73 @@ export function readText(key: string): string | null {
   }
 }
 
-/** Stores text under key; false (and a log line) when the write throws. */
+/** Told of a failed write: the key and the error (undefined when there is no storage at all). */
+export type WriteFailureListener = (key: string, error: unknown) => void;
+
+const failureListeners = new Set<WriteFailureListener>();
+/** A failure was reported and no write has succeeded since: the next failures stay quiet. */
+let failureReported = false;
+/** A failure that happened while nobody listened, told to the first listener. */
+let unheard: { key: string; error: unknown } | undefined;
+
+function tell(listener: WriteFailureListener, key: string, error: unknown): void {
+  try {
+    listener(key, error);
+  } catch (listenerError) {
+    console.error('storage failure listener failed:', listenerError);
+  }
+}
+
+/**
+ * Registers a listener for failed writes; gives the function that removes it. A run of failures
+ * is reported once, at its first write; a write that succeeds ends the run. A failure that came
+ * before any listener is told to the first one at once.
+ */
+export function onWriteFailure(listener: WriteFailureListener): () => void {
+  failureListeners.add(listener);
+  if (unheard) {
+    const { key, error } = unheard;
+    unheard = undefined;
+    failureReported = true;
+    tell(listener, key, error);
+  }
+  return () => {
+    failureListeners.delete(listener);
+  };
+}
+
+function reportFailure(key: string, error: unknown): void {
+  if (failureReported) return;
+  if (failureListeners.size === 0) {
+    unheard ??= { key, error };
+    return;
+  }
+  failureReported = true;
+  for (const listener of [...failureListeners]) tell(listener, key, error);
+}
+
+function writeSucceeded(): void {
+  failureReported = false;
+  unheard = undefined;
+}
+
+/**
+ * Stores text under key; false (and a log line) when the write throws. The caller keeps its
+ * in-memory state; the failure listeners are told (once per run of failures).
+ */
 export function writeText(key: string, text: string): boolean {
   const store = storage();
-  if (!store) return false;
+  if (!store) {
+    reportFailure(key, undefined);
+    return false;
+  }
   try {
     store.setItem(key, text);
+    writeSucceeded();
     return true;
   } catch (error) {
     console.error('localStorage write failed:', key, error);
+    reportFailure(key, error);
     return false;
   }
 }
@@ -54,26 +112,49 @@ export function backupText(key: string, raw: string): string | null {
 
 export type StoredList<T> =
   | { kind: 'absent' }
-  | { kind: 'valid'; value: T[] }
+  /** `dropped`: the positions, in the stored list, of the elements that were left out */
+  | { kind: 'valid'; value: T[]; dropped: number[] }
   | { kind: 'invalid'; raw: string; backupKey: string | null };
 
+export interface StoredListOptions {
+  /** a list left without elements counts as invalid (the caller falls back to its defaults) */
+  nonEmpty?: boolean;
+}
+
 /**
- * Reads a JSON list under key. Text that is not JSON, or JSON that `accept` refuses,
- * is backed up and reported as invalid so the caller falls back without losing it.
+ * Reads a JSON list under key, element by element: `readElement` gives the usable form of an
+ * element or undefined, and unusable elements are left out while the rest are kept. Text that is
+ * not JSON, a value that is no list, or a list that lost elements is first backed up whole
+ * (the caller never loses the original); the first two are reported as invalid.
  */
-export function readStoredList<T>(key: string, accept: (value: unknown) => value is T[]): StoredList<T> {
+export function readStoredList<T>(key: string, readElement: (value: unknown) => T | undefined, options: StoredListOptions = {}): StoredList<T> {
   const raw = readText(key);
   if (raw === null || raw === '') return { kind: 'absent' };
-  let value: unknown;
+  let parsed: unknown;
   try {
-    value = JSON.parse(raw);
+    parsed = JSON.parse(raw);
   } catch (error) {
     const backupKey = backupText(key, raw);
     console.error('stored list is not JSON, kept under', backupKey, error);
     return { kind: 'invalid', raw, backupKey };
   }
-  if (accept(value)) return { kind: 'valid', value };
-  const backupKey = backupText(key, raw);
-  console.error('stored list has the wrong shape, kept under', backupKey);
-  return { kind: 'invalid', raw, backupKey };
+  const invalid = (why: string): StoredList<T> => {
+    const backupKey = backupText(key, raw);
+    console.error(`stored list ${why}, kept under`, backupKey);
+    return { kind: 'invalid', raw, backupKey };
+  };
+  if (!Array.isArray(parsed)) return invalid('is not a list');
+  const value: T[] = [];
+  const dropped: number[] = [];
+  parsed.forEach((element, i) => {
+    const usable = readElement(element);
+    if (usable === undefined) dropped.push(i);
+    else value.push(usable);
+  });
+  if (options.nonEmpty && value.length === 0) return invalid('has no usable element');
+  if (dropped.length > 0) {
+    const backupKey = backupText(key, raw);
+    console.error(`stored list: ${dropped.length} unusable element(s) left out, the whole list kept under`, backupKey);
+  }
+  return { kind: 'valid', value, dropped };
 }

@@ -100,6 +100,7 @@ export interface MouseOperations {
   connectMouse(filters: HidDeviceFilterLike[], productName?: string): Promise<boolean>;
   disconnectMouse(): void;
   initAllMouseData(device: MouseDeviceLike, deviceId: string): Promise<void>;
+  /** the three resets reject at once, changing nothing, without a device or its defaults */
   resetSingleKey(device: MouseDeviceLike | undefined, position: number): Promise<void>;
   resetAllMouseKeys(device: MouseDeviceLike | undefined): Promise<void>;
   restoreFactorySettings(device: MouseDeviceLike | undefined): Promise<void>;
@@ -152,6 +153,20 @@ export interface MacroStore {
    * Gives the new list and table, which the caller sends to the mouse (list first).
    */
   removeMacro(index: number): { macroList: Macro[]; mouseKeys: KeyRecord[] };
+  /**
+   * Applies `update` to the state's button table and to the keys of every stored profile, so a
+   * change of a macro reaches every binding that points at it. With `table`, the state's table
+   * and the edited profile take that table instead. Gives the state's new table.
+   */
+  refreshBindings(update: (keys: KeyRecord[]) => KeyRecord[], table?: KeyRecord[]): KeyRecord[];
+  /**
+   * Removes every fire-key macro that no button of the state's table or of any stored profile
+   * points at, re-pointing the later bindings everywhere. Gives whether any went, and the new
+   * list and table, which the caller sends to the mouse (list first).
+   */
+  dropUnboundFireKeyMacros(): { changed: boolean; macroList: Macro[]; mouseKeys: KeyRecord[] };
+  /** positions (highest first) of the stored elements the last load left out as unusable */
+  droppedAtLoad: number[];
   /** the fire-key test of the current language */
   isFireKeyMacro(macro: Macro | undefined): boolean;
 }

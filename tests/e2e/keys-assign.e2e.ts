@@ -186,4 +186,100 @@ test.describe('key settings', () => {
     await expect(notice(page, 'Set failed')).toBeVisible();
     expect(await keyWrites(page)).toBe(writes);
   });
+
+  test('a fire key the button no longer holds leaves the macro list, so fire keys never pile up', async ({ page }) => {
+    await openKeys(page);
+    const storedMacros = () => page.evaluate(() => JSON.parse(localStorage.getItem('macro_20251124094022') ?? '[]') as { name: string }[]);
+    const setFireKey = async (position: number) => {
+      await callout(page, position).click();
+      await page.getByRole('tab', { name: 'Fire key' }).click();
+      await page.getByTestId('fire-key-tab').getByRole('button', { name: 'Save' }).click();
+      await expect(notice(page, 'Fire key configured successfully').last()).toBeVisible();
+    };
+    // Round after round on the same button: each time the fire key is replaced, its macro goes.
+    for (let round = 0; round < 3; round++) {
+      await setFireKey(3);
+      await expect.poll(async () => (await storedMacros()).length).toBe(1);
+      await panel(page).getByRole('tab', { name: 'System', exact: true }).click();
+      await entry(page, 'Mute').click();
+      await expect.poll(async () => (await storedMacros()).length).toBe(0);
+      await expect.poll(async () => (await mouseKeys(page))[3]).toEqual([0x30, 0xe2, 0, 0]);
+    }
+
+    // Two fire keys; the first one's button gets another function: the second's binding moves down.
+    await setFireKey(2);
+    await setFireKey(4);
+    await expect.poll(async () => (await mouseKeys(page))[4]).toEqual([0x70, 1, 0, 0]);
+    await virtualMouse(page).clearLog();
+    await callout(page, 2).click();
+    await panel(page).getByRole('tab', { name: 'System', exact: true }).click();
+    await entry(page, 'Mute').click();
+    await expect.poll(async () => (await mouseKeys(page))[4]).toEqual([0x70, 0, 0, 0]);
+    expect((await storedMacros()).map((m) => m.name)).toEqual(['Fire key']);
+    const log = (await virtualMouse(page).log()).map((e) => e.command);
+    expect(log.indexOf(MACRO_COMMIT)).toBeGreaterThanOrEqual(0);
+    expect(log.lastIndexOf(KEY_WRITE)).toBeGreaterThan(log.indexOf(MACRO_COMMIT));
+    await expect(callout(page, 4)).toHaveText('Fire key');
+    expect(await virtualMouse(page).problems()).toEqual([]);
+  });
+});
+
+test.describe('assignment panel tab row at 1530 x 865', () => {
+  for (const [lang, names] of [
+    ['en_US', ['System', 'Keyboard', 'Instruction', 'Macro', 'Fire key', 'Combination Key']],
+    ['es_ES', ['Teclas del sistema', 'Teclas del teclado', 'Instrucción', 'Grabar macro', 'Tecla de disparo rápido', 'Combinación de teclas']],
+  ] as const) {
+    test(`every tab is whole and reachable in ${lang}`, async ({ page }) => {
+      await startInLanguage(page, lang);
+      await installVirtualMouse(page, { mice: [{ preset: 'wired' }] });
+      await openDevicePage(page);
+      const strip = panel(page).locator('.mouse-key-tabs');
+      const tabs = strip.getByRole('tab');
+      await expect(tabs).toHaveText(names.map((n) => new RegExp(`^\\s?${n}$`)));
+
+      // The card lies whole beside the picture: nothing of it is covered.
+      const card = await panel(page).boundingBox();
+      const covered = await page.evaluate(({ x, y }) => document.elementFromPoint(x, y)?.closest('[data-testid="key-assignment-panel"]') !== null, {
+        x: card!.x + card!.width - 3,
+        y: card!.y + 30,
+      });
+      expect(covered).toBe(true);
+
+      /** The part of the strip a tab shows in: its box less the fades towards sides with more tabs. */
+      const shown = async () =>
+        strip.evaluate((el) => {
+          const box = el.getBoundingClientRect();
+          const row = el.parentElement as HTMLElement;
+          const fade = box.width * 0.1;
+          return { left: box.left + (row.dataset.moreLeft ? fade : 0), right: box.right - (row.dataset.moreRight ? fade : 0) };
+        });
+      const whole = async (i: number) => {
+        const tab = await tabs.nth(i).boundingBox();
+        const area = await shown();
+        return tab!.x >= area.left - 0.5 && tab!.x + tab!.width <= area.right + 0.5;
+      };
+      await expect.poll(() => whole(0), { intervals: [50] }).toBe(true);
+      /** Waits until the strip has stopped scrolling (a smooth scroll takes a few frames). */
+      const settled = () =>
+        expect
+          .poll(() => strip.evaluate((el) => new Promise((r) => { const at = el.scrollLeft; setTimeout(() => r(el.scrollLeft === at), 120); })), { intervals: [0] })
+          .toBe(true);
+
+      // A mouse reaches every tab: one press of the end button brings the next hidden tab whole
+      // into view; choosing it keeps it whole.
+      for (let i = 0; i < names.length; i++) {
+        if (!(await whole(i))) await panel(page).locator('.mouse-key-tabs-more[data-side="right"]').click();
+        await settled();
+        expect(await whole(i), names[i]).toBe(true);
+        await tabs.nth(i).click();
+        await expect(tabs.nth(i)).toHaveAttribute('aria-selected', 'true');
+        await settled();
+        expect(await whole(i), `${names[i]} after choosing it`).toBe(true);
+      }
+      // At the end no button points further right, and the way back is there.
+      await expect(panel(page).locator('.mouse-key-tabs-more[data-side="right"]')).toHaveCount(0);
+      await panel(page).locator('.mouse-key-tabs-more[data-side="left"]').click();
+      await expect.poll(async () => strip.evaluate((el) => el.scrollLeft)).toBeLessThan(await strip.evaluate((el) => el.scrollWidth - el.clientWidth));
+    });
+  }
 });

@@ -8,6 +8,7 @@ import { decodeMacroImage } from '../../testing/virtual-mouse/decoders';
 import { hostCalls, hostFiles, openDevicePage, simulateAppHost, startInLanguage } from './helpers/app';
 
 const MACRO_KEY = 'macro_20251124094022';
+const PROFILE_KEY = 'ql_mouse_profiles_20251124094022';
 const KEYS_CMD = 0x09;
 const PIECE_CMD = 0x0d;
 const COMMIT_CMD = 0x10;
@@ -23,24 +24,25 @@ interface StoredMacro {
 const keyAction = (code: string, action: string) => ({ id: `${code}-${action}`, type: 1, webCode: code, keyChar: code.slice(-1).toLowerCase(), action });
 const simple = (name: string, type = 0): StoredMacro => ({ name, type, actions: [keyAction('KeyA', 'keydown'), keyAction('KeyA', 'keyup')] });
 
-/** Stores a macro list before the first load only. */
-async function withMacros(page: Page, list: StoredMacro[]) {
+/** Stores a macro list (any JSON, damaged ones included) and a profile list before the first load only. */
+async function withMacros(page: Page, list: unknown[], profiles?: unknown[]) {
   await page.addInitScript(
-    ([key, text]) => {
+    ([key, text, profileKey, profileText]) => {
       if (sessionStorage.getItem('__e2eMacros')) return;
       sessionStorage.setItem('__e2eMacros', '1');
       localStorage.setItem(key, text);
+      if (profileText) localStorage.setItem(profileKey, profileText);
       // Inside the desktop host the language is kept under "language".
       localStorage.setItem('language', 'en_US');
     },
-    [MACRO_KEY, JSON.stringify(list)] as const,
+    [MACRO_KEY, JSON.stringify(list), PROFILE_KEY, profiles ? JSON.stringify(profiles) : ''] as const,
   );
 }
 
-async function openMacroTab(page: Page, list?: StoredMacro[]) {
+async function openMacroTab(page: Page, list?: unknown[], profiles?: unknown[]) {
   await startInLanguage(page, 'en_US');
   await installVirtualMouse(page, { mice: [{ preset: 'wired' }] });
-  if (list) await withMacros(page, list);
+  if (list) await withMacros(page, list, profiles);
   await openDevicePage(page);
   await page.getByRole('tab', { name: 'Macro', exact: true }).click();
   await expect(page.getByTestId('macro-tab')).toBeVisible();
@@ -180,5 +182,52 @@ test.describe('macro library', () => {
     await expect(page.getByTestId('macro-import')).toBeDisabled();
     await page.getByTestId('key-settings-page').getByRole('textbox').first().fill('m3');
     await expect(rows(page)).toHaveText(['M3', 'M30', 'M31']);
+  });
+
+  test('an edit reaches the bindings of every stored profile, so a switch plays the new type', async ({ page }) => {
+    const factory = [
+      [0x20, 1, 'leftButton', '102_left'], [0x20, 2, 'rightButton', '104_right'], [0x20, 4, 'middleButton', '105_middle'],
+      [0x20, 8, 'backward', '107_back'], [0x20, 16, 'forward', '106_forward'], [0x21, 85, 'dpi', '110_dpi'],
+    ] as const;
+    const keys = factory.map(([type, code1, keyName, lang], i) => ({ index: i, keyValue: i, keyName, lang, type, code1, code2: 0, code3: 0 }));
+    const config = { report_rate: 3, dpi_index: 1, dpi_flag: 6, dpi_count: 6, dpi1_value: 800, dpi2_value: 1600, dpi3_value: 2400, dpi4_value: 3200, dpi5_value: 5000, dpi6_value: 12000, scroll_flag: 0, lod_value: 1, sensor_flag: 0, key_respond: 8, sleep_light: 20, wakeup_flag: 1, highspeed_mode: 0, lighting_effect: 0 };
+    const boundToB = keys.map((k, i) => (i === 2 ? { ...k, type: 0x70, code1: 1, code2: 1, code3: 0, keyName: 'B' } : k));
+    await openMacroTab(page, [simple('A'), simple('B')], [
+      { name: 'onboardConfig', active: true, mouseKeys: keys, defaultConfig: config },
+      { name: 'Other', active: false, mouseKeys: boundToB, defaultConfig: config },
+    ]);
+    await rows(page).nth(1).getByTestId('macro-edit').click();
+    await page.getByTestId('macro-type-2').click();
+    await page.getByTestId('macro-save').click();
+    await expect(notice(page, 'Save successful')).toBeVisible();
+    await page.getByTestId('macro-exit').click();
+    const storedProfiles = () => page.evaluate((key) => JSON.parse(localStorage.getItem(key) ?? '[]'), PROFILE_KEY);
+    await expect.poll(async () => (await storedProfiles())[1].mouseKeys[2].code3).toBe(2);
+
+    await virtualMouse(page).clearLog();
+    await page.getByTestId('profile-row').nth(1).locator('.profile-row-name').click();
+    await expect.poll(async () => (await virtualMouse(page).state()).keys[2]).toEqual([0x70, 1, 1, 2]);
+  });
+
+  test('a damaged stored list keeps its usable macros; the library renders', async ({ page }) => {
+    const errors: string[] = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    const damaged = [null, simple('A'), {}, 3, { ...simple('B'), name: { x: 1 } }, simple('C')];
+    await openMacroTab(page, damaged);
+    await expect(rows(page)).toHaveText(['A', 'C']);
+    expect((await stored(page)).map((m) => m.name)).toEqual(['A', 'C']);
+    expect(await page.evaluate((key) => localStorage.getItem(`${key}.bak`), MACRO_KEY)).toBe(JSON.stringify(damaged));
+    expect(errors).toEqual([]);
+  });
+
+  test('a macro file with a key the code tables do not hold is refused; a long delay is cut to 16000 ms', async ({ page }) => {
+    await openMacroTab(page, [simple('A')]);
+    const input = page.getByTestId('macro-import-file');
+    const text = (actions: object[]) => Buffer.from(JSON.stringify({ name: 'Slow', type: 0, actions }));
+    await input.setInputFiles({ name: 'bad.json', mimeType: 'application/json', buffer: text([{ id: 1, type: 1, webCode: 'KeyQQ', action: 'keydown' }]) });
+    await expect(notice(page, 'Import fail')).toContainText('Error type');
+    await input.setInputFiles({ name: 'slow.json', mimeType: 'application/json', buffer: text([{ id: 1, type: 2, webCode: '', action: 'time', delay: 70000 }]) });
+    await expect(rows(page)).toHaveText(['A', 'Slow']);
+    expect((await stored(page))[1].actions.map((a) => a.delay)).toEqual([16000]);
   });
 });

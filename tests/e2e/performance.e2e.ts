@@ -102,4 +102,39 @@ test.describe('performance panel', () => {
     const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('ql_mouse_profiles_20251124094022') ?? '[]'));
     expect(stored[0].defaultConfig).toMatchObject({ scroll_flag: 1, report_rate: 1 });
   });
+
+  test('a profile switch while the read is under way drops the write: neither profile takes the other one\'s record', async ({ page }) => {
+    await openPerformanceTab(page, 'receiver');
+    const STORE_KEY = 'ql_mouse_profiles_20251124094022';
+    // A second profile with its own configuration.
+    await page.getByTestId('create-profile').click();
+    await page.getByTestId('create-profile-name').fill('B');
+    await page.getByTestId('create-profile-ok').click();
+    await expect(page.getByTestId('profile-row')).toHaveCount(2);
+    await page.evaluate((key) => {
+      const list = JSON.parse(localStorage.getItem(key)!);
+      list[1].defaultConfig = { ...list[1].defaultConfig, report_rate: 1, dpi1_value: 1200 };
+      localStorage.setItem(key, JSON.stringify(list));
+    }, STORE_KEY);
+    await page.reload();
+    await expect(page.getByTestId('profile-row')).toHaveCount(2);
+    await expect.poll(async () => (await commands(page)).includes(0x0e)).toBe(true);
+    await page.waitForTimeout(250);
+    await tab(page, /Performance|Rendimiento/).click();
+    const vm = virtualMouse(page);
+    await vm.clearLog();
+
+    // The mouse takes 400 ms to answer the read; the user switches to B meanwhile.
+    await vm.addFault({ kind: 'late', command: 0x0e, delayMs: 400, times: 1 });
+    await panel(page).getByRole('radio', { name: '500' }).check();
+    await expect.poll(() => commands(page)).toEqual([0x0e]);
+    await page.getByTestId('profile-row').nth(1).locator('.profile-row-name').click();
+    await expect.poll(() => commands(page)).toEqual([0x0e, 0x09, 0x0f, 0x21]);
+    await page.waitForTimeout(600);
+    expect(await commands(page)).toEqual([0x0e, 0x09, 0x0f, 0x21]);
+    expect(await lastWrite(page)).toMatchObject({ report_rate: 1, dpi1_value: 1200 });
+    const stored = await page.evaluate((key) => JSON.parse(localStorage.getItem(key)!), STORE_KEY);
+    expect(stored.map((p: { defaultConfig: { report_rate: number } }) => p.defaultConfig.report_rate)).toEqual([3, 1]);
+    await expect(panel(page).getByRole('radio', { name: '250' })).toBeChecked();
+  });
 });

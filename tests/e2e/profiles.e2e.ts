@@ -217,4 +217,59 @@ test.describe('profile sidebar', () => {
     expect(file.profileData).toMatchObject({ name: 'Configuración integrada en placa', active: true });
     expect(text).toBe(JSON.stringify(file, null, 2));
   });
+
+  test('import refuses values the mouse cannot hold, hostile nesting and prototype members, and takes only known fields', async ({ page }) => {
+    test.slow();
+    const errors: string[] = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    await openSidebar(page);
+    const [base] = await stored(page);
+    const file = (profileData: object) => JSON.stringify({ deviceModel: 'VORNAX08', profileData });
+    const config = (change: object) => file({ ...base, defaultConfig: { ...base.defaultConfig, ...change } });
+    const choose = (name: string, text: string) =>
+      page.locator('#import-file').setInputFiles({ name, mimeType: 'application/json', buffer: Buffer.from(text) });
+
+    for (const [name, text, shown] of [
+      ['dpi.json', config({ dpi1_value: 1000000 }), 'Error type'],
+      ['index.json', config({ dpi_index: 99 }), 'Error type'],
+      ['count.json', config({ dpi_count: 0 }), 'Error type'],
+      ['rate.json', config({ report_rate: -5 }), 'Error type'],
+      ['light.json', config({ lighting_effect: 9999 }), 'Error type'],
+      ['text.json', config({ dpi2_value: '800' }), 'Error type'],
+      ['key.json', file({ ...base, mouseKeys: base.mouseKeys.map((k, i) => (i === 3 ? { ...k, type: 0x30, code1: 1 } : k)) }), 'Error type'],
+      ['long.json', file({ ...base, name: 'n'.repeat(300 * 1024) }), 'Fail type error'],
+      ['deep.json', file({ ...base, extra: 0 }).replace('"extra":0', `"extra":${'['.repeat(2500)}${']'.repeat(2500)}`), 'Fail type error'],
+    ] as const) {
+      await choose(name, text);
+      await expect(notice(page, shown).last(), name).toBeVisible();
+    }
+    await expect(rows(page)).toHaveCount(1);
+
+    const hostile = file({ ...base, extra: 1 }).replace('"extra":1', '"__proto__":{"polluted":true},"extra":1');
+    await choose('proto.json', hostile);
+    await expect(notice(page, 'Import successful')).toBeVisible();
+    await expect(rows(page)).toHaveText(['Onboard configuration', 'proto']);
+    const imported = (await stored(page))[1] as unknown as Record<string, unknown>;
+    expect(Object.keys(imported).sort()).toEqual(['active', 'defaultConfig', 'mouseKeys', 'name']);
+    // Switching to it loads it like any other profile.
+    await rows(page).nth(1).locator('.profile-row-name').click();
+    await expect(rows(page).nth(1)).toHaveAttribute('data-active', 'true');
+    await expect(page.getByTestId('key-settings-page')).toBeVisible();
+    expect(errors).toEqual([]);
+  });
+
+  test('a damaged stored list loses only its unusable profiles; the device page renders', async ({ page }) => {
+    const errors: string[] = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    await openSidebar(page);
+    const [base] = await stored(page);
+    const damaged = JSON.stringify([base, { ...base, name: { x: 1 }, active: false }, { ...base, name: 42, active: false }, {}, { ...base, name: 'Kept', active: false }]);
+    await page.evaluate(([key, text]) => localStorage.setItem(key, text), [STORE_KEY, damaged] as const);
+    await page.goto('/');
+    await openDevicePage(page);
+    await expect(rows(page)).toHaveText(['Onboard configuration', 'Kept']);
+    await expect(page.getByTestId('key-settings-page')).toBeVisible();
+    expect(await page.evaluate((key) => localStorage.getItem(`${key}.bak`), STORE_KEY)).toBe(damaged);
+    expect(errors).toEqual([]);
+  });
 });

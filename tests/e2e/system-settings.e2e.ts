@@ -136,4 +136,21 @@ test.describe('system settings page', () => {
     expect(commands).toEqual([0x0f, 0x21, 0x09]);
     expect((await virtualMouse(page).state()).lighting).toBe(0);
   });
+
+  test('a second confirm while the restore runs does nothing', async ({ page }) => {
+    await openSystemTab(page, { preset: 'wired', state: { version: '1.0.0' } });
+    const vm = virtualMouse(page);
+    await vm.clearLog();
+    // The mouse is slow to take the configuration block, so the restore is still running at the second click.
+    await vm.addFault({ kind: 'late', command: 0x0f, delayMs: 300, times: 1 });
+    await restoreRow(page).getByRole('button', { name: 'Restore' }).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.getByRole('button', { name: 'Restore' }).dblclick();
+    await expect(page.getByText('Mouse reset')).toBeVisible();
+    await expect(dialog).toBeHidden();
+    await page.waitForTimeout(300);
+    const commands = (await vm.log()).filter((e) => e.endpoint === 'vendor').map((e) => e.command);
+    expect(commands).toEqual([0x0f, 0x21, 0x09]);
+    await expect(page.getByText('Mouse reset')).toHaveCount(1);
+  });
 });
