@@ -7,7 +7,8 @@ import { DeviceStatusBar } from '../settings/DeviceStatusBar';
 import { DpiPage } from '../settings/DpiPage';
 import { PerformancePanel } from '../settings/PerformancePanel';
 import { SystemSettingsPage } from '../settings/SystemSettingsPage';
-import { fillWindowStyle, getAssetBase, useAppTranslation, useMouseContext } from '../state';
+import { useAppTranslation, useMouseContext } from '../state';
+import { fillWindowStyle, getAssetBase } from '../platform';
 import { ScreenBoundary } from './ScreenBoundary';
 
 export type TabKey = 'mousekey' | 'mousedpi' | 'mouseconfig' | 'mousesetting';

@@ -2,7 +2,7 @@
 // in the remaining area. It fills the window and never scrolls itself.
 import { DevicePageHeader } from '../settings/DevicePageHeader';
 import { ProfileSidebar } from '../settings/ProfileSidebar';
-import { fillWindowStyle } from '../state/host';
+import { fillWindowStyle } from '../platform';
 import { ConfiguratorTabs } from './ConfiguratorTabs';
 import { ScreenBoundary } from './ScreenBoundary';
 

@@ -1,7 +1,7 @@
 // Inside the desktop host no browser context menu may open anywhere in the window; in a plain
 // browser and in the other desktop shell the page's right click stays as it is.
 import { useEffect } from 'react';
-import { isWebViewShell } from '../state/host';
+import { isWebViewShell } from '../platform';
 
 function cancel(event: Event): void {
   event.preventDefault();

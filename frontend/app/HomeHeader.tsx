@@ -1,7 +1,8 @@
 // The home page's header: the logo, the background menu and the language menu.
 import { useEffect, useState } from 'react';
 import { Button, Popover, Radio, Stack } from '@mantine/core';
-import { getAssetBase, LANGUAGES, useAppTranslation } from '../state';
+import { LANGUAGES, useAppTranslation } from '../state';
+import { getAssetBase } from '../platform';
 import { HOME_BACKGROUNDS, type BackgroundOption } from './homeBackgrounds';
 import { ChevronDownIcon } from './icons';
 

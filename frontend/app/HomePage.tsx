@@ -4,7 +4,8 @@ import { useCallback, useEffect, useRef, useState, type CSSProperties } from 're
 import { Button, Loader } from '@mantine/core';
 import { BackgroundScene } from '../backgrounds/BackgroundScene';
 import { DeviceApi, DeviceMonitor, getHidBackend, HidRegistry, MouseDevice, type HidDeviceRecord } from '../device';
-import { getProductImage, isIpcShell, isWebViewShell, useAppTranslation, useMouseContext } from '../state';
+import { useAppTranslation, useMouseContext } from '../state';
+import { getProductImage, isIpcShell, isWebViewShell } from '../platform';
 import { useConnectGuard } from './connectGuard';
 import {
   cardColorsFor,

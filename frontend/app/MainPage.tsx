@@ -3,7 +3,8 @@
 // navigation and reloads the start page when a device is unplugged.
 import { useEffect, useMemo, useReducer, useRef } from 'react';
 import { DeviceMonitor, deviceFilters } from '../device';
-import { getQueryParam, getStartPageUrl, isIpcShell, useMouseContext, useMouseStore, type MouseStore } from '../state';
+import { useMouseContext, useMouseStore, type MouseStore } from '../state';
+import { getQueryParam, getStartPageUrl, isIpcShell } from '../platform';
 import { ConnectGuardContext, createConnectGuard } from './connectGuard';
 import { DevicePage } from './DevicePage';
 import { HomePage } from './HomePage';

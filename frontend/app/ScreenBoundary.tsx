@@ -2,7 +2,8 @@
 // a short message with the way back to the home page, and the fault goes to the console.
 import { Component, type CSSProperties, type ErrorInfo, type ReactNode } from 'react';
 import { leaveDevicePage } from '../settings/DevicePageHeader';
-import { getQueryParam, useAppTranslation, useMouseStore } from '../state';
+import { useAppTranslation, useMouseStore } from '../state';
+import { getQueryParam } from '../platform';
 
 export interface ScreenBoundaryProps {
   /** which screen this is, for the console line */

@@ -1,6 +1,6 @@
 // The home page's device list: which permitted mice get a card, and the chooser that adds one.
 import { ConnectModes, type ConnectMode, type HidDeviceFilterLike, type HidDeviceRecord } from '../device/types';
-import { DEVICE_ID, getProductImage } from '../state/host';
+import { DEVICE_ID, getProductImage } from '../platform';
 
 /** The vendor command collection; the home page's chooser filters by it alone. */
 export const HOME_CHOOSER_FILTER: readonly HidDeviceFilterLike[] = [{ usagePage: 0xff01, usage: 0x10 }];

@@ -1,6 +1,6 @@
 // Finding the mouse among the permitted HID devices, giving every device object
 // an address for the life of the page, and the connection-mode table.
-import { getProductName } from '../state/host';
+import { getProductName } from '../platform';
 import {
   ConnectModes,
   type ConnectMode,

@@ -2,7 +2,8 @@
 // keyboard-key record on the selected button. It follows the selection and the key table.
 import { useEffect, useState, type KeyboardEvent } from 'react';
 import { Button } from '@mantine/core';
-import { isMac, useMouseContext, useMouseStore } from '../state';
+import { useMouseContext, useMouseStore } from '../state';
+import { isMac } from '../platform';
 import { combinationOfRecord, combinationPreview, DEFAULT_PRIMARY_KEY, modifierLabels, NO_MODIFIERS, primaryKeyOfPress, type Modifiers } from './combinationKey';
 import { LEFT_BUTTON } from './keyAssign';
 import { BinIcon } from './keyIcons';

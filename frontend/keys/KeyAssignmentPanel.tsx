@@ -2,7 +2,7 @@
 // the macro tab, the fire-key and the combination-key tools). Every tab stays mounted.
 import { useEffect, useState, type ReactNode } from 'react';
 import { Tabs, TextInput } from '@mantine/core';
-import { fillWindowStyle } from '../state';
+import { fillWindowStyle } from '../platform';
 import { CombinationKeyTab } from './CombinationKeyTab';
 import { FireKeyTab } from './FireKeyTab';
 import { CommandKeyList, KeyboardKeyList, SystemKeyList } from './KeyFunctionLists';

@@ -2,7 +2,8 @@
 // button on the right, and below it the restore-all button with its confirmation dialog.
 import { useState, type DragEvent } from 'react';
 import { Button, Modal } from '@mantine/core';
-import { fillWindowStyle, getAssetBase, useMouseContext, useMouseStore } from '../state';
+import { useMouseContext, useMouseStore } from '../state';
+import { fillWindowStyle, getAssetBase } from '../platform';
 import { allKeysDefault, isDefaultKey } from './keyAssign';
 import { KeyAssignmentPanel } from './KeyAssignmentPanel';
 import { KeyCallout } from './KeyCallout';

@@ -1,7 +1,8 @@
 // The product picture of the mouse inside a card that tilts towards the pointer. The key
 // settings page places its button callouts over it; the system settings page shows it alone.
 import { useRef, useState, type CSSProperties, type PointerEvent, type ReactNode } from 'react';
-import { getProductImage, useMouseContext } from '../state';
+import { useMouseContext } from '../state';
+import { getProductImage } from '../platform';
 
 /** Size of the picture box, in CSS pixels; the callouts are placed relative to it. */
 export const PICTURE_WIDTH = 252;

@@ -2,10 +2,10 @@
 // model key to it. The descriptor is deep-frozen, and loadDefaultConfig hands
 // out copies, so no screen can alter the factory defaults.
 import r5Descriptor from './mouse_info_r5.json';
+import { DEVICE_ID } from '../platform/deviceId';
 import type { DescriptorDefaults, DescriptorEntry, DeviceDescriptor } from './types';
 
-/** Model key of the one supported mouse; never read from the device. */
-export const DEVICE_ID = '20251124094022';
+export { DEVICE_ID };
 
 /** Device id -> descriptor entry id. */
 export const DESCRIPTOR_IDS: Readonly<Record<string, string>> = Object.freeze({ [DEVICE_ID]: 'USB MOUSE' });

@@ -1,6 +1,6 @@
 // The fixed vocabulary of functions a button can be given, per platform, and the
 // three group sets the assignment panel shows.
-import { isMac, isWindows } from '../state/host';
+import { isMac, isWindows } from '../platform';
 import type { KeyEntry, KeyGroup, KeyGroupType, TranslateFn } from './types';
 
 /** An entry as the catalogue writes it: codes as "0x.." text, desc and lang optional. */

@@ -1,5 +1,6 @@
 // The connection mode's icon and name, drawn from the mode alone.
-import { getAssetBase, useAppTranslation } from '../state';
+import { useAppTranslation } from '../state';
+import { getAssetBase } from '../platform';
 import { modeIconFor } from './batteryLevels';
 
 export function ConnectionModeBadge({ mode }: { mode: string }) {

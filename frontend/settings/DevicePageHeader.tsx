@@ -1,5 +1,6 @@
 // The device page's header bar: back to the home page on the left, the logo on the right.
-import { getAssetBase, isIpcShell, type MouseContextValue } from '../state';
+import { type MouseContextValue } from '../state';
+import { getAssetBase, isIpcShell } from '../platform';
 import { useReadMouseState, useSettingsTranslation } from './mouseState';
 import './settings.css';
 

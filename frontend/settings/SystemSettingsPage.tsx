@@ -6,7 +6,8 @@ import { Button, Group, Modal, Text, Title } from '@mantine/core';
 import { ConnectModes } from '../device/types';
 import { FirmwareUpdateDialog, FirmwareUpdateManager, IDLE_PROGRESS, type FirmwareProgress } from '../firmware';
 import { MousePicture } from '../keys/MousePicture';
-import { getAssetBase, getQueryParam, useAppTranslation, useMouseContext, useMouseStore } from '../state';
+import { useAppTranslation, useMouseContext, useMouseStore } from '../state';
+import { getAssetBase, getQueryParam } from '../platform';
 import { showNotice } from './notices';
 
 /** The newest firmware the page knows of. */

@@ -4,7 +4,7 @@
 import type { HidDeviceFilterLike, KeyRecord, Macro, MouseConfig, ReportListener } from '../device/types';
 import { KeyType } from '../device/types';
 import type { DescriptorDefaults, TranslateFn } from '../model/types';
-import { getQueryParam } from './host';
+import { getQueryParam } from '../platform';
 import { repointAfterDrop } from './macros';
 import type { MouseContextValue, MouseDeviceLike, MouseOperations, MouseStoreDeps } from './types';
 

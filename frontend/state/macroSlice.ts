@@ -3,7 +3,7 @@
 import { cloneDeep } from 'es-toolkit';
 import type { KeyRecord, Macro, MacroAction } from '../device/types';
 import { KeyType } from '../device/types';
-import { DEVICE_ID } from './deviceId';
+import { DEVICE_ID } from '../model/descriptor';
 import { EMPTY_MACRO, fireKeyMacroIndices, isFireKeyMacro, macroKey, readStoredMacro, repointAfterDrop, unbindMacro } from './macros';
 import { readStoredList, writeText } from './storage';
 import type { MacroStore, MouseContextValue, MouseStoreDeps, SetStateAction } from './types';

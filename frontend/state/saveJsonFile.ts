@@ -2,7 +2,7 @@
 // dialog and text write, else a download. A cancel ends the chain without a word.
 import { saveAs } from 'file-saver';
 import { appHost, type SaveDialogOptions } from './hostBridge';
-import { isWebViewShell } from './host';
+import { isWebViewShell } from '../platform';
 
 export const JSON_BLOB_TYPE = 'application/json;charset=utf-8';
 

@@ -3,7 +3,7 @@
 // never a value captured earlier.
 import { cloneDeep } from 'es-toolkit';
 import { createStore, type StoreApi } from 'zustand/vanilla';
-import { DEVICE_ID } from './deviceId';
+import { DEVICE_ID } from '../model/descriptor';
 import { createConnectOperations } from './connect';
 import { createMacroStore } from './macroSlice';
 import { createProfileStore, followActive } from './profileSlice';

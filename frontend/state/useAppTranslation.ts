@@ -4,7 +4,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation, type UseTranslationOptions } from 'react-i18next';
 import type { i18n as I18n } from 'i18next';
 import { DEFAULT_LANGUAGE, htmlLangOf, normalizeLanguage } from './languages';
-import { isIpcShell, isWebViewShell } from './host';
+import { isIpcShell, isWebViewShell } from '../platform';
 import { updateTrayLanguage } from './hostBridge';
 import { getIpcMessenger, getSettingsStore } from './settingsStore';
 import { readText, writeText } from './storage';

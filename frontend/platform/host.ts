@@ -1,9 +1,9 @@
 // Which shell the front end runs in, where its files are, and small page helpers.
 // Every function looks at the window afresh on each call; the module keeps no state.
 import type { CSSProperties } from 'react';
-import { DEVICE_ID, DESCRIPTOR_IDS } from './deviceId';
+import { DEVICE_ID } from './deviceId';
 
-export { DEVICE_ID, DESCRIPTOR_IDS };
+export { DEVICE_ID };
 
 /** The pages fill the window; layouts drop their minimum widths and scrolling. */
 export const FILL_WINDOW = true;
