@@ -2,7 +2,7 @@
 // button on the right, and below it the restore-all button with its confirmation dialog.
 import { useState, type DragEvent } from 'react';
 import { Button, Modal } from '@mantine/core';
-import { useMouseContext, useMouseStore } from '../state';
+import { useMouseContext, useMouseStore, useUserText } from '../state';
 import { fillWindowStyle, getAssetBase } from '../platform';
 import { allKeysDefault, isDefaultKey } from './keyAssign';
 import { KeyAssignmentPanel } from './KeyAssignmentPanel';
@@ -10,7 +10,7 @@ import { KeyCallout } from './KeyCallout';
 import { dropOnKey } from './keyDrop';
 import { CrossIcon } from './keyIcons';
 import { showKeyNotice } from './keyNotices';
-import { useKeyName, useKeysTranslation } from './keyText';
+import { useKeysTranslation } from './keyText';
 import { MousePicture, PICTURE_HEIGHT, PICTURE_WIDTH } from './MousePicture';
 import './keys.css';
 
@@ -57,7 +57,7 @@ function RestoreAllDialog({ opened, onClose, onReset }: { opened: boolean; onClo
 
 export function KeySettingsPage() {
   const { t } = useKeysTranslation();
-  const keyName = useKeyName();
+  const keyName = useUserText();
   const store = useMouseStore();
   const mouseKeys = useMouseContext((s) => s.mouseKeys);
   const mouseLayout = useMouseContext((s) => s.mouseLayout);

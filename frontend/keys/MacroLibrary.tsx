@@ -2,8 +2,7 @@
 // by a click or to any button by a drag onto its callout, edited in the overlay or deleted.
 import { useState, type DragEvent } from 'react';
 import type { Macro } from '../device/types';
-import { useAppTranslation, useMouseContext, useMouseStore } from '../state';
-import { useUserText } from '../settings/mouseState';
+import { useAppTranslation, useMouseContext, useMouseStore, useUserText } from '../state';
 import { MacroEditOverlay } from './MacroEditOverlay';
 import { DeleteIcon, EditIcon } from './MacroIcons';
 import { libraryRows, macroDragPayload } from './macro-logic';

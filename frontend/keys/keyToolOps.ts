@@ -1,13 +1,11 @@
 // The saves of the fire-key and combination-key tools: state and profile first, then the mouse
 // (the macro image before the button table that points into it).
-import type { MouseContextValue } from '../state';
+import type { ReadState } from '../state';
 import { combinationFunction, type Modifiers } from './combinationKey';
 import { planFireKey, refreshFireKeyBindings, storeFireKeySettings, type FireKeySettings } from './fireKey';
 import { LEFT_BUTTON, withKeyFunction } from './keyAssign';
 import { showKeyNotice } from './keyNotices';
 import { writeKeyTable } from './keyWrites';
-
-export type ReadState = () => MouseContextValue;
 
 export type FireKeyOutcome = 'noSelection' | 'leftButton' | 'done' | 'failed';
 

@@ -3,6 +3,7 @@
 import { cloneDeep } from 'es-toolkit';
 import { encodeMacroImage, MacroImageError, parseMouseMove } from '../device/macro-image';
 import { KeyType, MacroActionTypes, type KeyRecord, type Macro, type MacroAction } from '../device/types';
+import { keyDragText } from './keyAssign';
 
 /** The most macros the library lets the user have (the mouse's header holds 32). */
 export const maxMacros = 32;
@@ -54,8 +55,7 @@ export function refreshAfterEdit(keys: readonly KeyRecord[], list: readonly Macr
 
 /** The drag data of a macro row, under the type "keyCode". */
 export function macroDragPayload(macro: Macro, index: number): string {
-  const { type, keyName, code1, code2, code3 } = macroBinding(macro, index);
-  return JSON.stringify({ type, keyName, code1, code2, code3 });
+  return keyDragText(macroBinding(macro, index));
 }
 
 /** The rows the library shows: visible macros whose name holds the keyword, with their list index. */

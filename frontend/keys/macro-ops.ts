@@ -4,7 +4,7 @@
 // the mouse is refused before anything is stored.
 import { cloneDeep } from 'es-toolkit';
 import type { KeyRecord, Macro } from '../device/types';
-import { macroFileText, saveJsonFileViaHost, type MouseContextValue, type MouseStore } from '../state';
+import { macroFileText, saveJsonFileViaHost, type MouseContextValue, type MouseStore, type ReadState } from '../state';
 import { precheckMacroFile, readMacroFile, type MacroImportResult } from './macro-file';
 import {
   bindAt,
@@ -20,7 +20,6 @@ import {
   type NewId,
 } from './macro-logic';
 
-type ReadState = () => MouseContextValue;
 export const readerOf = (store: MouseStore): ReadState => () => store.getState();
 
 const logFailure = (what: string) => (error: unknown) => console.error(what, error);

@@ -177,6 +177,9 @@ export interface MouseContextValue extends MouseData, MouseSetters, MouseOperati
 }
 
 /** What the store is built over; the provider passes the real device link and model. */
+/** A reader of the whole state as it is when called: what handlers and operations act on. */
+export type ReadState = () => MouseContextValue;
+
 export interface MouseStoreDeps {
   descriptor: DeviceDescriptor;
   pickDevice(filters: HidDeviceFilterLike[], productName: string): Promise<MouseDeviceLike | null | undefined>;

@@ -99,3 +99,22 @@ export function useAppTranslation(namespace?: string, options?: UseTranslationOp
 
   return { ...result, lang, changeLanguage };
 }
+
+const WHOLE_KEY = { nsSeparator: false, keySeparator: false } as const;
+
+/**
+ * Shows a user text (a profile or macro name) as typed unless it is exactly a translation key:
+ * no namespace, nesting or placeholder parsing of the text itself, so "a:b" and "{{x}}" show as
+ * they are, while "onboardConfig" or "wave" show their text. The key callouts show a record's
+ * name through it too (a function's name is a key, a macro's is user text).
+ */
+export function useUserText(): (text: string) => string {
+  const { t, i18n } = useAppTranslation('');
+  return useCallback(
+    (text: string) => {
+      if (!text || !i18n.exists(text, WHOLE_KEY)) return text;
+      return t(text, { ...WHOLE_KEY, interpolation: { skipOnVariables: true } });
+    },
+    [t, i18n],
+  );
+}
