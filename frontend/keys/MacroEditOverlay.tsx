@@ -6,7 +6,7 @@ import type { Macro } from '../device/types';
 import { useAppTranslation } from '../state';
 import { MacroExitPrompt, MacroNameEditor, MacroOverlayFrame, MacroResetButton } from './MacroOverlayParts';
 import { MacroSettingsBar } from './MacroSettingsBar';
-import { showEditorNotice } from './macro-notices';
+import { showEditorNotice } from './keyNotices';
 
 export interface MacroEditOverlayProps {
   macro: Macro;

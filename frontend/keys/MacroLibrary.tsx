@@ -6,7 +6,7 @@ import { useAppTranslation, useMouseContext, useMouseStore, useUserText } from '
 import { MacroEditOverlay } from './MacroEditOverlay';
 import { DeleteIcon, EditIcon } from './MacroIcons';
 import { libraryRows, macroDragPayload } from './macro-logic';
-import { showMacroInfo, showMacroRefusal } from './macro-notices';
+import { showMacroInfo, showMacroRefusal } from './keyNotices';
 import { assignMacroToKey, readerOf, removeMacro, saveEditedMacro } from './macro-ops';
 import './macro-styles.css';
 

@@ -7,7 +7,7 @@ import { MacroLibrary } from './MacroLibrary';
 import { ExportIcon, ImportIcon, PlusIcon } from './MacroIcons';
 import { NewMacroWizard } from './MacroWizard';
 import { maxMacros } from './macro-logic';
-import { importRefusalText, showMacroRefusal } from './macro-notices';
+import { importRefusalText, showMacroRefusal } from './keyNotices';
 import { createWizardSaver, exportMacro, importMacro, readerOf } from './macro-ops';
 import './macro-styles.css';
 

@@ -7,7 +7,7 @@ import { useAppTranslation, useMouseContext } from '../state';
 import { MacroExitPrompt, MacroNameEditor, MacroOverlayFrame, MacroResetButton } from './MacroOverlayParts';
 import { MacroSettingsBar } from './MacroSettingsBar';
 import { maxNameLength } from './macro-logic';
-import { showEditorNotice } from './macro-notices';
+import { showEditorNotice } from './keyNotices';
 import { offeredMacroTypes } from './macro-types';
 
 /** The wizard's first step: type a name, Enter takes it (an empty box is not taken). */

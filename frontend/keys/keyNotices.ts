@@ -1,6 +1,10 @@
-// Notices of the key settings screens: the component kit's toasts in blue, each with the
-// status, duration and place its screen asks for.
+// Notices of the key settings screens: the component kit's toasts, each with the status,
+// duration and place its screen asks for. The key tools' notices are blue information toasts;
+// the macro library's are at the top of the window, the editors' compact alerts with a mark.
+import { createElement } from 'react';
 import { notifications, type NotificationData } from '@mantine/notifications';
+import type { MacroImportRefusal } from './macro-file';
+import { CheckIcon, CrossIcon } from './MacroIcons';
 
 export type KeyNoticeStatus = 'info' | 'success' | 'warning' | 'error';
 
@@ -35,3 +39,50 @@ export function showKeyNotice({ status, title, duration, position = 'top', closa
 export function haveSetText(haveSet: string, name: string): string {
   return `${haveSet}\uFF1A${name}`;
 }
+
+/** The library's notice (the left button cannot take a macro): 3000 ms, closable. */
+export function showMacroInfo(text: string): void {
+  notifications.show({
+    color: 'blue',
+    message: text,
+    autoClose: 3000,
+    withCloseButton: true,
+    position: 'top-center',
+    className: 'macro-notice macro-notice-info',
+  });
+}
+
+/** The editors' notice: 2000 ms, success or error look. */
+export function showEditorNotice(text: string, look: 'success' | 'error' = 'success'): void {
+  notifications.show({
+    color: look === 'success' ? 'blue' : 'red',
+    icon: createElement(look === 'success' ? CheckIcon : CrossIcon, { size: 16, color: look === 'success' ? '#0066FF' : undefined }),
+    message: text,
+    autoClose: 2000,
+    withCloseButton: false,
+    position: 'top-center',
+    className: `macro-notice macro-editor-notice macro-notice-${look}`,
+  });
+}
+
+/** A refusal: a title with its reason under it, 3000 ms, closable. */
+export function showMacroRefusal(title: string, reason: string): void {
+  notifications.show({
+    color: 'red',
+    title,
+    message: reason,
+    autoClose: 3000,
+    withCloseButton: true,
+    position: 'top-center',
+    className: 'macro-notice macro-notice-error',
+  });
+}
+
+/** Translation key of the reason shown under "importFail" for each refusal of a macro file. */
+export const importRefusalText: Record<MacroImportRefusal, string> = {
+  fileType: 'failTypeError',
+  full: 'maxLimit',
+  parse: 'parsingFailure',
+  shape: 'errorType',
+  tooLong: 'maxLimit',
+};
