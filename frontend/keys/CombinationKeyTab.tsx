@@ -9,6 +9,7 @@ import { LEFT_BUTTON } from './keyAssign';
 import { BinIcon } from './keyIcons';
 import { useKeysTranslation } from './keyText';
 import { saveCombinationKey } from './keyToolOps';
+import './key-tools.css';
 
 const ORDER = ['ctrl', 'shift', 'alt', 'win'] as const;
 

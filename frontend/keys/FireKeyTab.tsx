@@ -7,6 +7,7 @@ import { boundDelayText, boundTimesText, readFireKeySettings, type FireKeySettin
 import { LEFT_BUTTON } from './keyAssign';
 import { useKeysTranslation } from './keyText';
 import { applyFireKey } from './keyToolOps';
+import './key-tools.css';
 
 function browserStorage(): Storage | undefined {
   try {

@@ -3,6 +3,8 @@
 import { useEffect, useState, type ReactNode } from 'react';
 import { Tabs, TextInput } from '@mantine/core';
 import { fillWindowStyle } from '../platform';
+// The card's sheet first: the sheets of its tabs refine its rules.
+import './key-panel.css';
 import { CombinationKeyTab } from './CombinationKeyTab';
 import { FireKeyTab } from './FireKeyTab';
 import { CommandKeyList, KeyboardKeyList, SystemKeyList } from './KeyFunctionLists';

@@ -4,6 +4,7 @@ import { useEffect, useRef, type CSSProperties, type DragEvent, type MouseEvent 
 import { Button, Popover } from '@mantine/core';
 import type { KeyLayoutEntry } from '../model/types';
 import { useKeysTranslation } from './keyText';
+import './key-callout.css';
 
 export interface KeyCalloutProps {
   position: number;

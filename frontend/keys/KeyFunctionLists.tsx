@@ -10,6 +10,7 @@ import { ChevronIcon } from './keyIcons';
 import { haveSetText, showKeyNotice } from './keyNotices';
 import { useKeysTranslation } from './keyText';
 import { queueKeyTable } from './keyWrites';
+import './key-lists.css';
 
 /** What sets one list of the family apart. */
 export interface KeyListFamily {

@@ -12,7 +12,7 @@ import { CrossIcon } from './keyIcons';
 import { showKeyNotice } from './keyNotices';
 import { useKeysTranslation } from './keyText';
 import { MousePicture, PICTURE_HEIGHT, PICTURE_WIDTH } from './MousePicture';
-import './keys.css';
+import './key-settings-page.css';
 
 // Taken once when the page's code loads.
 const ERROR_ICON = `${getAssetBase()}svgs/icon_error.svg`;
