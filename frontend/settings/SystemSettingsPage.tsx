@@ -9,6 +9,7 @@ import { MousePicture } from '../keys/MousePicture';
 import { useAppTranslation, useMouseContext, useMouseStore } from '../state';
 import { getAssetBase, getQueryParam } from '../platform';
 import { showNotice } from './notices';
+import './system-settings.css';
 
 /** The newest firmware the page knows of. */
 export const LATEST_FIRMWARE_VERSION = '1.0.0';
@@ -74,57 +75,25 @@ export function buildSettingRows(t: (key: string) => string, connectMode: string
   ];
 }
 
-// 100 px high; a tip that wraps to a third line (longer languages) makes the row grow.
-const rowStyle: CSSProperties = {
-  minHeight: 100,
-  boxSizing: 'border-box',
-  padding: '16px 32px',
-  borderRadius: 12,
-  background: '#212125',
-  border: '1px solid #2b2b2b',
-  display: 'flex',
-  alignItems: 'center',
-  justifyContent: 'space-between',
-  gap: 24,
-};
-
-const buttonStyle = {
-  '--button-bg': '#006BEE',
-  '--button-hover': 'rgb(0 102 255 / 0.9)',
-  '--button-color': '#fff',
-  '--button-height': 'auto',
-  fontFamily: '"Microsoft YaHei", sans-serif',
-  fontSize: 13,
-  fontWeight: 400,
-  lineHeight: '18px',
-  minWidth: 96,
-  maxWidth: 160,
-  minHeight: 36,
-  padding: '8px 16px',
-  flexShrink: 0,
-} as CSSProperties;
-
 function SettingRowView({ row, onClick }: { row: SettingRow; onClick: (row: SettingRow) => void }) {
   const isVersion = row.key === 'mouseVersion';
   const tipStyle: CSSProperties = {
-    fontSize: 14,
-    lineHeight: '20px',
     color: isVersion && row.offer ? '#0066FF' : '#fff',
     opacity: isVersion ? (row.status === 'normal' ? 1 : 0.5) : 0.5,
   };
   return (
-    <div style={rowStyle} data-row={row.key}>
-      <div style={{ minWidth: 0 }}>
-        <div style={{ fontSize: 16, fontWeight: 700, color: '#fff' }} data-part="name">
+    <div className="system-settings-row" data-row={row.key}>
+      <div className="system-settings-row-text">
+        <div className="system-settings-name" data-part="name">
           {row.name}
         </div>
-        <div style={tipStyle} data-part="tips">
+        <div className="system-settings-tips" style={tipStyle} data-part="tips">
           {row.tips}
         </div>
       </div>
       <Button
-        style={buttonStyle}
-        styles={{ label: { whiteSpace: 'normal', textAlign: 'center' } }}
+        className="system-settings-button"
+        classNames={{ label: 'system-settings-button-label' }}
         disabled={row.status === 'disable'}
         onClick={() => onClick(row)}
         data-part="button"
@@ -265,18 +234,14 @@ export function SystemSettingsPage() {
   };
 
   return (
-    <div
-      className="system-settings-page"
-      data-panel="system-settings"
-      style={{ height: '100%', minHeight: 0, overflow: 'hidden', display: 'flex', alignItems: 'center', justifyContent: 'center', padding: '0 32px', gap: 48 }}
-    >
+    <div className="system-settings-page" data-panel="system-settings">
       <MousePicture />
-      <div className="transition-btn" style={{ borderRadius: 12, display: 'flex', flexDirection: 'column', gap: 24 }}>
+      <div className="transition-btn system-settings-rows">
         {rows.map((row, i) => (
-          <div key={row.key} style={{ display: 'contents' }}>
+          <div key={row.key} className="system-settings-row-group">
             <SettingRowView row={row} onClick={onSettingRowClick} />
             {i === 0 && rows.length > 1 && (
-              <div style={{ fontSize: 12, lineHeight: '20px', padding: '0 32px', margin: '-16px 0 0', color: 'rgba(255, 255, 255, 0.5)' }} data-part="upgrade-tip">
+              <div className="system-settings-upgrade-tip" data-part="upgrade-tip">
                 {t('upgradeTip')}
               </div>
             )}
