@@ -1,7 +1,12 @@
 // The starry sky: 600 drifting, glowing stars that the pointer attracts, three slowly turning
 // nebulae, and trails made by fading the previous frames with one translucent fill per frame.
 // The scene is plain logic over a canvas; StarryBackground.tsx mounts it and feeds it events.
+// Stars and nebulae are stamped from sprites painted once: a star's glow, a radial gradient from
+// its colour to transparent, is the same picture at every size and opacity, so one glow per whole
+// degree of hue is painted up front and stamped at the star's size with its alpha as globalAlpha;
+// each nebula's three-quarter disc is painted once when it is made and turned as it rotates.
 import { randomRange, windowFrames, type FrameScheduler, type RandomSource } from './frame';
+import { documentCanvas, makeSprite, SpriteSheet, type CanvasFactory, type Sprite } from './sprites';
 
 export const STAR_COUNT = 600;
 export const NEBULA_COUNT = 3;
@@ -12,6 +17,8 @@ const ATTRACT_PULL = 0.2;
 const DAMPING = 0.99;
 const SKY = 'rgb(0, 4, 40)';
 const FADE = 'rgba(0, 4, 40, 0.1)';
+/** Radius of the painted star glow in CSS px: the largest star size. */
+const GLOW_RADIUS = 5;
 
 export interface Star {
   x: number;
@@ -34,10 +41,10 @@ export interface Nebula {
 }
 
 /** The parts of a 2D drawing context that the sky uses. */
-export type SkyContext = Pick<
-  CanvasRenderingContext2D,
-  'setTransform' | 'scale' | 'fillRect' | 'beginPath' | 'arc' | 'fill' | 'createRadialGradient'
-> & { fillStyle: CanvasRenderingContext2D['fillStyle'] };
+export type SkyContext = Pick<CanvasRenderingContext2D, 'setTransform' | 'scale' | 'fillRect' | 'drawImage'> & {
+  fillStyle: CanvasRenderingContext2D['fillStyle'];
+  globalAlpha: number;
+};
 
 /** The parts of a canvas that the sky uses. */
 export interface SkyCanvas {
@@ -51,6 +58,34 @@ export interface StarrySkyOptions {
   /** Wall clock in milliseconds (twinkle phase and pointer idleness). */
   now?: () => number;
   frames?: FrameScheduler;
+  /** Makes the canvases the sprites are painted into; the document's by default. */
+  makeCanvas?: CanvasFactory;
+}
+
+/** The colour at the centre of a star's glow, for a hue in whole degrees; it fades to transparent. */
+export function starColour(hue: number): string {
+  return `hsla(${hue}, 100%, 90%, 1)`;
+}
+
+/** The colour at the centre of a nebula; it fades to transparent at its radius. */
+export function nebulaColour(hue: number): string {
+  return `hsla(${hue}, 70%, 60%, 0.1)`;
+}
+
+/** The whole degree of hue whose painted glow stands for a star's hue. */
+export function glowIndex(hue: number): number {
+  return Math.round(hue) % 360;
+}
+
+/** A radial gradient disc of radius r centred at (r, r), from `colour` to transparent, over the given arc. */
+function paintGlow(ctx: CanvasRenderingContext2D, r: number, colour: string, end = Math.PI * 2): void {
+  const gradient = ctx.createRadialGradient(r, r, 0, r, r, r);
+  gradient.addColorStop(0, colour);
+  gradient.addColorStop(1, 'transparent');
+  ctx.fillStyle = gradient;
+  ctx.beginPath();
+  ctx.arc(r, r, r, 0, end);
+  ctx.fill();
 }
 
 export function makeStar(width: number, height: number, random: RandomSource): Star {
@@ -84,10 +119,12 @@ export function makeNebula(random: RandomSource): Nebula {
 export function stepStar(star: Star, pointerX: number, pointerY: number, width: number, height: number): void {
   const dx = pointerX - star.x;
   const dy = pointerY - star.y;
-  if (Math.hypot(dx, dy) < ATTRACT_RADIUS) {
-    const angle = Math.atan2(dy, dx);
-    star.speedX += ATTRACT_PULL * Math.cos(angle);
-    star.speedY += ATTRACT_PULL * Math.sin(angle);
+  const d2 = dx * dx + dy * dy;
+  if (d2 < ATTRACT_RADIUS * ATTRACT_RADIUS) {
+    // Along the angle atan2(dy, dx): its cosine and sine are dx / d and dy / d.
+    const d = Math.sqrt(d2);
+    star.speedX += d > 0 ? (ATTRACT_PULL * dx) / d : ATTRACT_PULL;
+    star.speedY += d > 0 ? (ATTRACT_PULL * dy) / d : 0;
   }
   star.x += star.speedX;
   star.y += star.speedY;
@@ -110,7 +147,12 @@ export class StarrySky {
   pointerY = 0;
   lastMove: number;
   twinkling = false;
+  /** One painted glow per whole degree of hue, at the pixel ratio it was painted for. */
+  glows: SpriteSheet | null = null;
+  /** Each nebula's painted three-quarter disc, by list position. */
+  nebulaSprites: (Sprite | null)[] = [];
   private pendingFrame: number | null = null;
+  private readonly makeCanvas: CanvasFactory;
   private readonly random: RandomSource;
   private readonly now: () => number;
   private readonly frames: FrameScheduler;
@@ -129,6 +171,7 @@ export class StarrySky {
     this.random = options.random ?? Math.random;
     this.now = options.now ?? Date.now;
     this.frames = options.frames ?? windowFrames();
+    this.makeCanvas = options.makeCanvas ?? documentCanvas;
     this.lastMove = this.now();
   }
 
@@ -171,8 +214,25 @@ export class StarrySky {
     ctx.scale(this.ratio, this.ratio);
     this.stars = Array.from({ length: STAR_COUNT }, () => makeStar(this.width, this.height, this.random));
     this.nebulae = Array.from({ length: NEBULA_COUNT }, () => makeNebula(this.random));
+    this.paintSprites();
     this.cancelFrame();
     this.frame();
+  }
+
+  /** Paints the star glows (once per pixel ratio) and the new nebulae's discs. */
+  private paintSprites(): void {
+    if (!this.glows || this.glows.ratio !== this.ratio) {
+      this.glows = new SpriteSheet(
+        360,
+        2 * GLOW_RADIUS,
+        this.ratio,
+        (ctx, hue) => paintGlow(ctx, GLOW_RADIUS, starColour(hue)),
+        this.makeCanvas,
+      );
+    }
+    this.nebulaSprites = this.nebulae.map((n) =>
+      makeSprite(2 * n.radius, this.ratio, (ctx) => paintGlow(ctx, n.radius, nebulaColour(n.hue), Math.PI * 1.5), this.makeCanvas),
+    );
   }
 
   /** Draws one frame and requests the next. */
@@ -220,35 +280,40 @@ export class StarrySky {
     this.pendingFrame = null;
   }
 
+  /**
+   * Each nebula: its disc, painted from angle 0 to 1.5π, turned by its rotation about the view
+   * centre, so that the arc runs from `rotation` to `rotation` + 1.5π.
+   */
   private drawNebulae(ctx: SkyContext): void {
+    const r = this.ratio;
     const cx = this.width / 2;
     const cy = this.height / 2;
-    for (const nebula of this.nebulae) {
-      ctx.beginPath();
-      ctx.arc(cx, cy, nebula.radius, nebula.rotation, nebula.rotation + Math.PI * 1.5);
-      const gradient = ctx.createRadialGradient(cx, cy, 0, cx, cy, nebula.radius);
-      gradient.addColorStop(0, `hsla(${nebula.hue}, 70%, 60%, 0.1)`);
-      gradient.addColorStop(1, 'transparent');
-      ctx.fillStyle = gradient;
-      ctx.fill();
+    this.nebulae.forEach((nebula, i) => {
+      const sprite = this.nebulaSprites[i];
+      if (sprite) {
+        const cos = Math.cos(nebula.rotation);
+        const sin = Math.sin(nebula.rotation);
+        ctx.setTransform(r * cos, r * sin, -r * sin, r * cos, r * cx, r * cy);
+        ctx.drawImage(sprite.image, -nebula.radius, -nebula.radius, 2 * nebula.radius, 2 * nebula.radius);
+      }
       nebula.rotation += nebula.speed;
-    }
+    });
+    ctx.setTransform(r, 0, 0, r, 0, 0);
   }
 
+  /** Each star: the glow of its hue, stamped at its size with its alpha. */
   private drawStars(ctx: SkyContext, now: number): void {
+    const glows = this.glows;
+    if (!glows) return;
     for (const star of this.stars) {
-      ctx.beginPath();
       let alpha = star.opacity;
       if (this.twinkling && star.twinkle) {
         const phase = now * star.twinkleSpeed;
         alpha *= 0.5 + 0.5 * (star.twinkleDirection ? Math.sin(phase) : Math.cos(phase));
       }
-      ctx.arc(star.x, star.y, star.size, 0, Math.PI * 2);
-      const gradient = ctx.createRadialGradient(star.x, star.y, 0, star.x, star.y, star.size);
-      gradient.addColorStop(0, `hsla(${star.hue}, 100%, 90%, ${alpha})`);
-      gradient.addColorStop(1, 'transparent');
-      ctx.fillStyle = gradient;
-      ctx.fill();
+      ctx.globalAlpha = alpha;
+      glows.stamp(ctx, glowIndex(star.hue), star.x, star.y, star.size);
     }
+    ctx.globalAlpha = 1;
   }
 }
