@@ -130,54 +130,47 @@ describe('sizing', () => {
 });
 
 describe('drawing', () => {
-  it('paints one glow per whole degree of hue once per pixel ratio, and each nebula disc once', () => {
-    const { sky, sprites, surfaces, frames } = setup();
+  it('paints one glow per whole degree of hue once per pixel ratio, and makes each nebula gradient once', () => {
+    const { sky, rec, sprites, surfaces, frames } = setup();
     sky.resize(800, 600, 2);
-    const glows = sprites.gradients.slice(0, 360);
-    glows.forEach((g, hue) => {
+    expect(sprites.gradients).toHaveLength(360);
+    sprites.gradients.forEach((g, hue) => {
       expect(g.args).toEqual([5, 5, 0, 5, 5, 5]);
       expect(g.stops).toEqual([[0, `hsla(${hue}, 100%, 90%, 1)`], [1, 'transparent']]);
     });
     // The glows share one sheet of 20-pixel cells (10 CSS px at ratio 2).
-    expect(surfaces[0]).toEqual({ width: 19 * 22, height: 19 * 22 });
-    const discs = sprites.gradients.slice(360);
-    expect(discs.map((g) => g.stops)).toEqual(
-      sky.nebulae.map((n) => [[0, `hsla(${n.hue}, 70%, 60%, 0.1)`], [1, 'transparent']]),
+    expect(surfaces).toEqual([{ width: 19 * 22, height: 19 * 22 }]);
+    expect(rec.gradients.map((g) => [g.args, g.stops])).toEqual(
+      sky.nebulae.map((n) => [[400, 300, 0, 400, 300, n.radius], [[0, `hsla(${n.hue}, 70%, 60%, 0.1)`], [1, 'transparent']]]),
     );
-    expect(discs.map((g) => g.args)).toEqual(sky.nebulae.map((n) => [n.radius, n.radius, 0, n.radius, n.radius, n.radius]));
-    expect(sprites.of('arc').slice(360).map((c) => c.args)).toEqual(
-      sky.nebulae.map((n) => [n.radius, n.radius, n.radius, 0, Math.PI * 1.5]),
-    );
-    expect(surfaces.slice(1).map((c) => c.width)).toEqual(sky.nebulae.map((n) => Math.ceil(4 * n.radius)));
 
     sprites.clear();
+    rec.clear();
     frames.step(5);
     expect(sprites.calls).toHaveLength(0);
+    expect(rec.gradients).toHaveLength(0);
     sky.resize(800, 600, 2);
-    expect(sprites.gradients).toHaveLength(3);
+    expect(sprites.gradients).toHaveLength(0);
+    expect(rec.gradients).toHaveLength(3);
     sky.resize(800, 600, 1);
-    expect(sprites.gradients).toHaveLength(3 + 360 + 3);
+    expect(sprites.gradients).toHaveLength(360);
   });
 
-  it('each frame turns every nebula disc by its rotation, then stamps every star at its size with its alpha', () => {
+  it('each frame fills every nebula arc as it turns, then stamps every star at its size with its alpha', () => {
     const { sky, rec, surfaces, frames } = setup();
     sky.resize(800, 600, 2);
+    const fills = rec.gradients.slice(-3);
     rec.clear();
     const rotations = sky.nebulae.map((n) => n.rotation);
     frames.step();
+    expect(rec.of('arc').map((c) => c.args)).toEqual(
+      sky.nebulae.map((n, i) => [400, 300, n.radius, rotations[i], rotations[i] + Math.PI * 1.5]),
+    );
+    expect(rec.of('fill').map((c) => c.state.fillStyle)).toEqual(fills);
+    sky.nebulae.forEach((n, i) => expect(n.rotation).toBeCloseTo(rotations[i] + n.speed, 15));
     const draws = rec.of('drawImage');
-    expect(draws).toHaveLength(3 + STAR_COUNT);
-    draws.slice(0, 3).forEach((draw, i) => {
-      const n = sky.nebulae[i];
-      expect(draw.args[0]).toBe(surfaces[1 + i]);
-      expect(draw.args.slice(1)).toEqual([-n.radius, -n.radius, 2 * n.radius, 2 * n.radius]);
-      const at = rec.calls.indexOf(draw);
-      const turn = rec.calls.slice(0, at).findLast((c) => c.name === 'setTransform')!.args as number[];
-      const expected = [2 * Math.cos(rotations[i]), 2 * Math.sin(rotations[i]), -2 * Math.sin(rotations[i]), 2 * Math.cos(rotations[i]), 800, 600];
-      turn.forEach((v, k) => expect(v).toBeCloseTo(expected[k], 12));
-      expect(n.rotation).toBeCloseTo(rotations[i] + n.speed, 15);
-    });
-    draws.slice(3).forEach((draw, i) => {
+    expect(draws).toHaveLength(STAR_COUNT);
+    draws.forEach((draw, i) => {
       const star = sky.stars[i];
       const cell = sky.glows!;
       const index = glowIndex(star.hue);

@@ -1,12 +1,14 @@
 // The starry sky: 600 drifting, glowing stars that the pointer attracts, three slowly turning
 // nebulae, and trails made by fading the previous frames with one translucent fill per frame.
 // The scene is plain logic over a canvas; StarryBackground.tsx mounts it and feeds it events.
-// Stars and nebulae are stamped from sprites painted once: a star's glow, a radial gradient from
-// its colour to transparent, is the same picture at every size and opacity, so one glow per whole
-// degree of hue is painted up front and stamped at the star's size with its alpha as globalAlpha;
-// each nebula's three-quarter disc is painted once when it is made and turned as it rotates.
+// Stars are stamped from sprites painted once: a star's glow, a radial gradient from its colour
+// to transparent, is the same picture at every size and opacity, so one glow per whole degree of
+// hue is painted up front and stamped at the star's size with its alpha as globalAlpha. Each
+// nebula's gradient is made once, when the nebula is made, and fills its turning arc every frame:
+// a nebula is large and faint, and a painted disc stamped over the fading trails loses the
+// gradient's dithering and shows rings.
 import { randomRange, windowFrames, type FrameScheduler, type RandomSource } from './frame';
-import { documentCanvas, makeSprite, SpriteSheet, type CanvasFactory, type Sprite } from './sprites';
+import { documentCanvas, SpriteSheet, type CanvasFactory } from './sprites';
 
 export const STAR_COUNT = 600;
 export const NEBULA_COUNT = 3;
@@ -41,7 +43,10 @@ export interface Nebula {
 }
 
 /** The parts of a 2D drawing context that the sky uses. */
-export type SkyContext = Pick<CanvasRenderingContext2D, 'setTransform' | 'scale' | 'fillRect' | 'drawImage'> & {
+export type SkyContext = Pick<
+  CanvasRenderingContext2D,
+  'setTransform' | 'scale' | 'fillRect' | 'drawImage' | 'beginPath' | 'arc' | 'fill' | 'createRadialGradient'
+> & {
   fillStyle: CanvasRenderingContext2D['fillStyle'];
   globalAlpha: number;
 };
@@ -77,14 +82,19 @@ export function glowIndex(hue: number): number {
   return Math.round(hue) % 360;
 }
 
-/** A radial gradient disc of radius r centred at (r, r), from `colour` to transparent, over the given arc. */
-function paintGlow(ctx: CanvasRenderingContext2D, r: number, colour: string, end = Math.PI * 2): void {
-  const gradient = ctx.createRadialGradient(r, r, 0, r, r, r);
+/** A radial gradient centred at (x, y) from `colour` at its centre to transparent at radius r. */
+function glowGradient(ctx: Pick<CanvasRenderingContext2D, 'createRadialGradient'>, x: number, y: number, r: number, colour: string): CanvasGradient {
+  const gradient = ctx.createRadialGradient(x, y, 0, x, y, r);
   gradient.addColorStop(0, colour);
   gradient.addColorStop(1, 'transparent');
-  ctx.fillStyle = gradient;
+  return gradient;
+}
+
+/** A star glow of radius r centred at (r, r). */
+function paintGlow(ctx: CanvasRenderingContext2D, r: number, colour: string): void {
+  ctx.fillStyle = glowGradient(ctx, r, r, r, colour);
   ctx.beginPath();
-  ctx.arc(r, r, r, 0, end);
+  ctx.arc(r, r, r, 0, Math.PI * 2);
   ctx.fill();
 }
 
@@ -149,8 +159,8 @@ export class StarrySky {
   twinkling = false;
   /** One painted glow per whole degree of hue, at the pixel ratio it was painted for. */
   glows: SpriteSheet | null = null;
-  /** Each nebula's painted three-quarter disc, by list position. */
-  nebulaSprites: (Sprite | null)[] = [];
+  /** Each nebula's gradient, by list position, made with the nebula. */
+  nebulaFills: CanvasGradient[] = [];
   private pendingFrame: number | null = null;
   private readonly makeCanvas: CanvasFactory;
   private readonly random: RandomSource;
@@ -214,13 +224,16 @@ export class StarrySky {
     ctx.scale(this.ratio, this.ratio);
     this.stars = Array.from({ length: STAR_COUNT }, () => makeStar(this.width, this.height, this.random));
     this.nebulae = Array.from({ length: NEBULA_COUNT }, () => makeNebula(this.random));
-    this.paintSprites();
+    this.paintGlows();
+    const cx = this.width / 2;
+    const cy = this.height / 2;
+    this.nebulaFills = this.nebulae.map((n) => glowGradient(ctx, cx, cy, n.radius, nebulaColour(n.hue)));
     this.cancelFrame();
     this.frame();
   }
 
-  /** Paints the star glows (once per pixel ratio) and the new nebulae's discs. */
-  private paintSprites(): void {
+  /** Paints the star glows, once per pixel ratio. */
+  private paintGlows(): void {
     if (!this.glows || this.glows.ratio !== this.ratio) {
       this.glows = new SpriteSheet(
         360,
@@ -230,9 +243,6 @@ export class StarrySky {
         this.makeCanvas,
       );
     }
-    this.nebulaSprites = this.nebulae.map((n) =>
-      makeSprite(2 * n.radius, this.ratio, (ctx) => paintGlow(ctx, n.radius, nebulaColour(n.hue), Math.PI * 1.5), this.makeCanvas),
-    );
   }
 
   /** Draws one frame and requests the next. */
@@ -281,24 +291,19 @@ export class StarrySky {
   }
 
   /**
-   * Each nebula: its disc, painted from angle 0 to 1.5π, turned by its rotation about the view
-   * centre, so that the arc runs from `rotation` to `rotation` + 1.5π.
+   * Each nebula: the three-quarter disc from `rotation` to `rotation` + 1.5π about the view centre,
+   * closed by its chord, filled with the nebula's gradient; then the nebula turns.
    */
   private drawNebulae(ctx: SkyContext): void {
-    const r = this.ratio;
     const cx = this.width / 2;
     const cy = this.height / 2;
     this.nebulae.forEach((nebula, i) => {
-      const sprite = this.nebulaSprites[i];
-      if (sprite) {
-        const cos = Math.cos(nebula.rotation);
-        const sin = Math.sin(nebula.rotation);
-        ctx.setTransform(r * cos, r * sin, -r * sin, r * cos, r * cx, r * cy);
-        ctx.drawImage(sprite.image, -nebula.radius, -nebula.radius, 2 * nebula.radius, 2 * nebula.radius);
-      }
+      ctx.beginPath();
+      ctx.arc(cx, cy, nebula.radius, nebula.rotation, nebula.rotation + Math.PI * 1.5);
+      ctx.fillStyle = this.nebulaFills[i];
+      ctx.fill();
       nebula.rotation += nebula.speed;
     });
-    ctx.setTransform(r, 0, 0, r, 0, 0);
   }
 
   /** Each star: the glow of its hue, stamped at its size with its alpha. */
