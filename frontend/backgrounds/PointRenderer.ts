@@ -89,7 +89,8 @@ export class PointRenderer {
     Object.assign(this.canvas.style, FILL_CANVAS);
     this.canvas.setAttribute('aria-hidden', 'true');
     holder.appendChild(this.canvas);
-    const gl = this.canvas.getContext('webgl', { antialias: false }) as WebGLRenderingContext | null;
+    // No depth or stencil buffer: the points are blended without a depth test.
+    const gl = this.canvas.getContext('webgl', { antialias: false, depth: false, stencil: false }) as WebGLRenderingContext | null;
     if (!gl) {
       detachCanvas(holder, this.canvas);
       throw new Error('WebGL not supported');

@@ -153,6 +153,7 @@ describe('PointRenderer', () => {
   it('sizes the canvas at the pixel ratio and sets the point size and field', () => {
     const { fake, make } = setup(1000, 500, 2);
     const renderer = make();
+    expect(vi.mocked(HTMLCanvasElement.prototype.getContext)).toHaveBeenCalledWith('webgl', { antialias: false, depth: false, stencil: false });
     expect([renderer.canvas.width, renderer.canvas.height]).toEqual([2000, 1000]);
     expect(fake.of('viewport').at(-1)?.args).toEqual([0, 0, 2000, 1000]);
     expect(renderer.uniforms.size.value).toBe(6.25);
