@@ -60,8 +60,11 @@ for (const [name, label] of BACKGROUNDS) {
     const other = name === 'snow' ? 'Underwater World' : 'Winter Snow';
     for (const choice of [other, label]) {
       await page.getByTestId('background-menu').click();
-      await page.getByRole('radio', { name: choice }).check();
+      // A click, not check(): the menu closes on the choice, and check() reads the radio back
+      // after the click, which on a busy machine finds it gone and waits for it until the timeout.
+      await page.getByRole('radio', { name: choice }).click();
       await expect(page.getByRole('radiogroup')).toBeHidden();
+      await expect(page.getByTestId('background-menu')).toHaveText(choice);
     }
     await expect(page.getByTestId('background-menu')).toHaveText(label);
     const scene = page.locator(`[data-background="${name}"]`);
