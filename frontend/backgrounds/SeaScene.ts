@@ -43,7 +43,8 @@ export class SeaScene {
   constructor(readonly container: HTMLElement, options: SceneOptions = {}) {
     this.env = sceneEnv(options);
     this.canvas = appendCanvas(container, FILL_CANVAS);
-    const context = this.canvas.getContext('2d');
+    // Opaque: every frame begins by covering the whole view with the sea.
+    const context = this.canvas.getContext('2d', { alpha: false });
     if (!context) {
       // A scene that cannot draw leaves nothing behind in the box.
       detachCanvas(container, this.canvas);

@@ -30,6 +30,7 @@ describe('mountStarrySky', () => {
     Object.defineProperty(document.documentElement, 'clientHeight', { configurable: true, value: 480 });
 
     const stop = mountStarrySky(canvas, { frames });
+    expect(canvas.getContext).toHaveBeenCalledWith('2d', { alpha: false });
     expect(canvas.width).toBe(640);
     expect(frames.pending).toBe(1);
     window.dispatchEvent(new Event('resize'));

@@ -216,7 +216,10 @@ describe('the picture', () => {
 
 describe('the scene', () => {
   it('starts with the light in the top-left corner and fills each frame from the light', () => {
-    const { frames, scene, rec } = setup();
+    const { box, frames, scene, rec } = setup();
+    // Every frame covers the view: the canvas is opaque.
+    expect(vi.mocked(HTMLCanvasElement.prototype.getContext).mock.contexts[0]).toBe(box.querySelector('canvas'));
+    expect(HTMLCanvasElement.prototype.getContext).toHaveBeenNthCalledWith(1, '2d', { alpha: false });
     expect(scene.jellyfish).toHaveLength(12);
     expect(scene.glows).toHaveLength(400);
     expect(frames.pending).toBe(1);

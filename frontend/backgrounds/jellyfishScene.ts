@@ -54,7 +54,8 @@ export interface MountedJellyfish {
 export function mountJellyfish(box: HTMLElement, options: SceneOptions = {}): MountedJellyfish {
   const env = sceneEnv(options);
   const canvas = appendCanvas(box, { display: 'block', width: '100%', height: '100%' });
-  const ctx = canvas.getContext('2d');
+  // Opaque: every frame begins by covering the whole view with the sea.
+  const ctx = canvas.getContext('2d', { alpha: false });
   if (!ctx) return { scene: null, stop: () => detachCanvas(box, canvas) };
 
   const view: JellyfishView = { width: 1, height: 1, diagonal: 1, random: env.random, glow: JellyfishGlowParticle.paintGlow() };

@@ -199,6 +199,12 @@ describe('SeaScene', () => {
     }
   });
 
+  it('asks for an opaque canvas, which every frame covers', () => {
+    const { scene } = setup();
+    expect(HTMLCanvasElement.prototype.getContext).toHaveBeenNthCalledWith(1, '2d', { alpha: false });
+    expect(vi.mocked(HTMLCanvasElement.prototype.getContext).mock.contexts[0]).toBe(scene.canvas);
+  });
+
   it('one pulse takes 2000 frames', () => {
     expect(SeaScene.DELTA_THETA * 2000).toBeCloseTo(2 * Math.PI, 12);
   });
