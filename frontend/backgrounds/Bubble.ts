@@ -1,6 +1,12 @@
 // The bubbles that pointer movement releases in the sea scene: each rises, swells, sways and
 // fades, and is dropped once it is gone, out of the view or old.
+// A bubble's shading is the same picture at every radius and opacity (its gradient's alphas all
+// scale with the opacity), so it is painted once per scene and stamped at the bubble's radius.
 import { randomRange, type RandomSource } from './frame';
+import { makeSprite, stamp, type CanvasFactory, type Sprite } from './sprites';
+
+/** The highlight's colour at full opacity; the opacity comes in as globalAlpha. */
+const HIGHLIGHT = 'rgba(255, 255, 255, 0.8)';
 
 export class Bubble {
   static readonly MAX_RADIUS = 35;
@@ -40,19 +46,39 @@ export class Bubble {
     return this.y > -this.radius && this.life < this.maxLife && this.opacity > 0.1;
   }
 
-  render(ctx: CanvasRenderingContext2D): void {
+  /**
+   * Paints the bubble's shading once, at the largest radius and full opacity: a radial gradient
+   * from a point a fifth of the radius up and left of the centre out to the rim.
+   */
+  static paintSprite(factory?: CanvasFactory): Sprite | null {
+    const r = Bubble.MAX_RADIUS;
+    return makeSprite(
+      2 * r,
+      1,
+      (ctx) => {
+        const g = ctx.createRadialGradient(0.8 * r, 0.8 * r, 0, r, r, r);
+        g.addColorStop(0, 'rgba(255, 255, 255, 0.9)');
+        g.addColorStop(0.6, 'rgba(200, 230, 255, 0.6)');
+        g.addColorStop(1, 'rgba(100, 150, 255, 0.2)');
+        ctx.fillStyle = g;
+        ctx.beginPath();
+        ctx.arc(r, r, r, 0, 2 * Math.PI);
+        ctx.fill();
+      },
+      factory,
+    );
+  }
+
+  /**
+   * Draws the bubble: its shading stamped at its radius, then the highlight. Both take the
+   * opacity twice over (as globalAlpha and in their colours' alphas), as opacity squared.
+   */
+  render(ctx: CanvasRenderingContext2D, sprite: Sprite | null): void {
     const { x, y, radius: r, opacity: o } = this;
     ctx.save();
-    ctx.globalAlpha = o;
-    const g = ctx.createRadialGradient(x - 0.2 * r, y - 0.2 * r, 0, x, y, r);
-    g.addColorStop(0, `rgba(255, 255, 255, ${0.9 * o})`);
-    g.addColorStop(0.6, `rgba(200, 230, 255, ${0.6 * o})`);
-    g.addColorStop(1, `rgba(100, 150, 255, ${0.2 * o})`);
-    ctx.fillStyle = g;
-    ctx.beginPath();
-    ctx.arc(x, y, r, 0, 2 * Math.PI);
-    ctx.fill();
-    ctx.fillStyle = `rgba(255, 255, 255, ${0.8 * o})`;
+    ctx.globalAlpha = o * o;
+    if (sprite) stamp(ctx, sprite, x, y, r);
+    ctx.fillStyle = HIGHLIGHT;
     ctx.beginPath();
     ctx.arc(x - 0.25 * r, y - 0.25 * r, 0.25 * r, 0, 2 * Math.PI);
     ctx.fill();
@@ -62,6 +88,8 @@ export class Bubble {
 
 export class BubbleManager {
   bubbles: Bubble[] = [];
+  /** The painted shading, made when the first bubble is drawn. */
+  private sprite: Sprite | null | undefined;
 
   constructor(
     readonly width: number,
@@ -81,6 +109,8 @@ export class BubbleManager {
   }
 
   render(ctx: CanvasRenderingContext2D): void {
-    for (const bubble of this.bubbles) bubble.render(ctx);
+    if (this.bubbles.length === 0) return;
+    if (this.sprite === undefined) this.sprite = Bubble.paintSprite();
+    for (const bubble of this.bubbles) bubble.render(ctx, this.sprite);
   }
 }

@@ -1,5 +1,7 @@
 // A spark of a firework burst: it flies out by its burst's pattern, slows, falls (spirals curl
 // instead), may twinkle, and fades out after 34 to 67 frames.
+// Its fading alpha is drawn as globalAlpha over a colour of full alpha, so that the colour text is
+// made again only when the brightness changes (while it twinkles).
 import { randomRange, type RandomSource } from './frame';
 
 export type FireworkShape = 'circle' | 'heart' | 'spiral' | 'ladder' | 'random';
@@ -27,6 +29,9 @@ export class FireworkParticle {
   velocity: Point;
   spiralAngle = 0;
   radius = 0;
+  /** The stroke colour at full alpha and the brightness it was made for. */
+  private colour = '';
+  private colourBrightness = NaN;
 
   constructor(
     public x: number,
@@ -98,19 +103,49 @@ export class FireworkParticle {
     return this.alpha <= 0;
   }
 
+  /** True while some of the trail, with its line width and glow, may lie inside a view of w × h. */
+  inView(width: number, height: number): boolean {
+    const margin = this.size + 8;
+    let minX = Infinity;
+    let maxX = -Infinity;
+    let minY = Infinity;
+    let maxY = -Infinity;
+    for (const p of this.trail) {
+      if (p.x < minX) minX = p.x;
+      if (p.x > maxX) maxX = p.x;
+      if (p.y < minY) minY = p.y;
+      if (p.y > maxY) maxY = p.y;
+    }
+    return maxX + margin >= 0 && minX - margin <= width && maxY + margin >= 0 && minY - margin <= height;
+  }
+
+  /**
+   * Strokes the trail with its alpha as globalAlpha (which it leaves so: the scene resets it after
+   * the last particle). A large spark in the first half of its life glows: its shadow is set and
+   * taken back within a save and restore, so that nothing drawn after it has a shadow.
+   */
   draw(ctx: CanvasRenderingContext2D): void {
     if (this.trail.length < 2) return;
+    if (this.colourBrightness !== this.brightness) {
+      this.colour = `hsla(${this.hue}, 100%, ${this.brightness}%, 1)`;
+      this.colourBrightness = this.brightness;
+    }
     ctx.beginPath();
     ctx.moveTo(this.trail[0].x, this.trail[0].y);
     for (let i = 1; i < this.trail.length; i++) ctx.lineTo(this.trail[i].x, this.trail[i].y);
-    if (this.size > 1.5 && this.alpha > 0.5) {
-      ctx.shadowBlur = 8;
-      ctx.shadowColor = `hsla(${this.hue}, 100%, 50%, ${this.alpha})`;
-    } else {
-      ctx.shadowBlur = 0;
-    }
-    ctx.strokeStyle = `hsla(${this.hue}, 100%, ${this.brightness}%, ${this.alpha})`;
+    ctx.globalAlpha = this.alpha;
+    ctx.strokeStyle = this.colour;
     ctx.lineWidth = 2 * this.size;
-    ctx.stroke();
+    if (this.size > 1.5 && this.alpha > 0.5) {
+      ctx.save();
+      ctx.shadowBlur = 8;
+      // The shadow takes the stroke's alpha through globalAlpha and its own here: alpha squared,
+      // as for a stroke colour of that alpha.
+      ctx.shadowColor = `hsla(${this.hue}, 100%, 50%, ${this.alpha})`;
+      ctx.stroke();
+      ctx.restore();
+    } else {
+      ctx.stroke();
+    }
   }
 }

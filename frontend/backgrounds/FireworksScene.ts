@@ -40,14 +40,18 @@ export class FireworksScene {
   private waitingForSize = false;
   private readonly frame = () => this.render();
 
-  /** Fails with "Failed to get 2D context" when the canvas has none; the canvas stays in the box. */
+  /** Fails with "Failed to get 2D context" when the canvas has none, and takes the canvas out of the box. */
   constructor(readonly container: HTMLElement, options: FireworksOptions = {}) {
     this.env = sceneEnv(options);
     this.setTimer = options.setTimer ?? ((cb, ms) => window.setTimeout(cb, ms));
     this.clearTimer = options.clearTimer ?? ((id) => window.clearTimeout(id));
     this.canvas = appendCanvas(container, { ...FILL_CANVAS, pointerEvents: 'none' });
     const context = this.canvas.getContext('2d');
-    if (!context) throw new Error('Failed to get 2D context');
+    if (!context) {
+      // A scene that cannot draw leaves nothing behind in the box.
+      detachCanvas(container, this.canvas);
+      throw new Error('Failed to get 2D context');
+    }
     this.context = context;
     this.setParameters();
     this.bindEvent();
@@ -169,10 +173,18 @@ export class FireworksScene {
         rocket.draw(ctx);
       }
     }
-    for (let i = this.particles.length - 1; i >= 0; i--) {
-      if (this.particles[i].update()) this.particles.splice(i, 1);
-      else this.particles[i].draw(ctx);
+    // From the last to the first; the living are packed towards the end of the list as they are
+    // met and the dead dropped in one cut. Particles fallen out of the view move but are not drawn.
+    const list = this.particles;
+    let kept = list.length;
+    for (let i = list.length - 1; i >= 0; i--) {
+      const particle = list[i];
+      if (particle.update()) continue;
+      if (particle.inView(this.width, this.height)) particle.draw(ctx);
+      list[--kept] = particle;
     }
+    if (kept > 0) list.splice(0, kept);
+    ctx.globalAlpha = 1;
   }
 
   /** Runs the first frame unless one is pending; a box without size waits for a resize. */

@@ -1,6 +1,9 @@
 // One jellyfish of the jellyfish scene: it swims by pulsing its bell, drifts to a halt between
 // pulses, and comes back from a random edge once it has swum out of the view.
+// Its brightness is drawn as globalAlpha over colours of fixed alpha, so that its bell gradient is
+// made once per placement and its strokes use the same colour texts every frame.
 import { randomRange, type RandomSource } from './frame';
+import type { Sprite } from './sprites';
 
 /** What the creatures of the jellyfish scene know of their scene. */
 export interface JellyfishView {
@@ -10,6 +13,8 @@ export interface JellyfishView {
   /** The view's diagonal: the distance at which the light no longer brightens a creature. */
   diagonal: number;
   random: RandomSource;
+  /** The painted glow of the glow points, shared by all of them; null where none could be painted. */
+  glow?: Sprite | null;
 }
 
 interface Range {
@@ -18,6 +23,15 @@ interface Range {
 }
 
 const PI = Math.PI;
+/** Stroke colours at full brightness; the brightness multiplies them as globalAlpha. */
+const RIM = 'hsla(240, 80%, 80%, 0.8)';
+const FEELER = 'hsla(240, 80%, 80%, 0.5)';
+/** Bell fill stops at full brightness. */
+const BELL_STOPS: [number, string][] = [
+  [0, 'hsla(245, 100%, 100%, 1)'],
+  [0.5, 'hsla(245, 100%, 80%, 0.6)'],
+  [1, 'hsla(245, 100%, 60%, 0.4)'],
+];
 
 /** Brightness of a creature at distance d from the light: 1 at the light, 0 from the diagonal on. */
 export function lightFalloff(d: number, diagonal: number): number {
@@ -60,6 +74,10 @@ export class Jellyfish {
   feelerLength = 0;
   feelerWidth = 0;
   extensionRate = 0;
+  /** The bell's fill in the jellyfish's own frame, made at the first drawing after a placement. */
+  private bellFill: CanvasGradient | null = null;
+  /** Radius around the centre within which everything the jellyfish draws lies. */
+  private reach = 0;
 
   constructor(private readonly view: JellyfishView, anywhere: boolean) {
     this.init(anywhere);
@@ -103,6 +121,18 @@ export class Jellyfish {
     this.feelerLength = this.pick(Jellyfish.FEELER_LENGTH_RANGE);
     this.feelerWidth = this.pick(Jellyfish.FEELER_WIDTH_RANGE);
     this.extensionRate = this.pick(Jellyfish.EXTENSION_RATE_RANGE);
+    this.bellFill = null;
+    // The bell's curve lies within its control points, the feelers within their spread and length.
+    const across = Math.max(this.baseCPX, this.baseX * (1 + this.expansionOffset), 6 + 3 * this.feelerWidth * Math.max(1, this.extensionRate));
+    const along = Math.max(-this.baseCPY, this.baseY + this.feelerLength);
+    this.reach = Math.hypot(across, along) + 2;
+  }
+
+  /** True while some of the jellyfish lies inside the view. */
+  inView(): boolean {
+    const { width: W, height: H } = this.view;
+    const r = this.reach;
+    return this.x + r >= 0 && this.x - r <= W && this.y + r >= 0 && this.y - r <= H;
   }
 
   /** Brightness by the distance to the light: 1 at the light, 0.1 from the view's diagonal on. */
@@ -110,65 +140,71 @@ export class Jellyfish {
     return 0.1 + 0.9 * lightFalloff(Math.hypot(this.x - lightX, this.y - lightY), this.view.diagonal);
   }
 
-  /** Draws the jellyfish lit from the light position, then advances it one frame. */
+  /**
+   * Draws the jellyfish lit from the light position, then advances it one frame. One wholly
+   * outside the view is not drawn.
+   */
   render(ctx: CanvasRenderingContext2D, lightX: number, lightY: number): void {
-    const s = this.brightness(lightX, lightY);
-    ctx.save();
-    ctx.translate(this.x, this.y);
-    ctx.rotate(this.direction);
-    this.drawBell(ctx, s);
-    this.drawFeelers(ctx, s);
-    ctx.restore();
+    if (this.inView()) {
+      ctx.save();
+      ctx.translate(this.x, this.y);
+      ctx.rotate(this.direction);
+      ctx.globalAlpha = this.brightness(lightX, lightY);
+      this.drawBell(ctx);
+      this.drawFeelers(ctx);
+      ctx.restore();
+    }
     this.advance();
   }
 
-  private drawBell(ctx: CanvasRenderingContext2D, s: number): void {
+  private drawBell(ctx: CanvasRenderingContext2D): void {
     const { baseY, baseCPX, baseCPY, expansion } = this;
     const n = this.baseX * (1 + this.expansionOffset * Math.cos(expansion));
     ctx.beginPath();
     ctx.moveTo(-n, baseY);
     ctx.bezierCurveTo(-baseCPX, baseCPY, baseCPX, baseCPY, n, baseY);
     ctx.closePath();
-    const fill = ctx.createRadialGradient(0, baseCPY, 0, 0, baseCPY, baseY - baseCPY);
-    fill.addColorStop(0, `hsla(245, 100%, 100%, ${s})`);
-    fill.addColorStop(0.5, `hsla(245, 100%, 80%, ${0.6 * s})`);
-    fill.addColorStop(1, `hsla(245, 100%, 60%, ${0.4 * s})`);
-    ctx.fillStyle = fill;
+    if (!this.bellFill) {
+      this.bellFill = ctx.createRadialGradient(0, baseCPY, 0, 0, baseCPY, baseY - baseCPY);
+      for (const [offset, colour] of BELL_STOPS) this.bellFill.addColorStop(offset, colour);
+    }
+    ctx.fillStyle = this.bellFill;
     ctx.fill();
 
-    ctx.strokeStyle = `hsla(240, 80%, 80%, ${0.8 * s})`;
+    // The inner line of the bell and its three small ellipses: one path, one stroke.
+    ctx.strokeStyle = RIM;
     ctx.lineWidth = 2;
     ctx.beginPath();
     ctx.moveTo(-0.6 * n, baseY);
     ctx.bezierCurveTo(-0.8 * baseCPX, 0.5 * baseCPY, 0.8 * baseCPX, 0.5 * baseCPY, 0.6 * n, baseY);
-    ctx.stroke();
-
     const q = PI / 2 - Math.abs(PI - expansion) / 2;
     for (const [ex, ey, turn] of [[0, 0.45, 0], [-7, 0.4, -q], [7, 0.4, q]] as const) {
-      ctx.beginPath();
+      // An ellipse starts at angle 0 of its turned major axis; move there so that no line joins it.
+      ctx.moveTo(ex + 4 * Math.cos(turn), ey * baseCPY + 4 * Math.sin(turn));
       ctx.ellipse(ex, ey * baseCPY, 4, 2, turn, 0, 2 * PI);
-      ctx.stroke();
     }
+    ctx.stroke();
   }
 
-  private drawFeelers(ctx: CanvasRenderingContext2D, s: number): void {
+  /** The seven feelers: one path, one stroke. */
+  private drawFeelers(ctx: CanvasRenderingContext2D): void {
     const { expansion, feelerWidth, feelerLength, extensionRate, baseY } = this;
     const spread = expansion <= PI ? (PI - expansion) / PI : (expansion - PI) / PI;
     const bend = spread > 0.5 ? 1 - spread : spread;
-    ctx.strokeStyle = `hsla(240, 80%, 80%, ${0.5 * s})`;
+    ctx.strokeStyle = FEELER;
     ctx.lineWidth = 2;
+    ctx.beginPath();
     for (let k = -3; k <= 3; k++) {
       const tip = k * feelerWidth * spread;
       const x0 = 2 * k;
-      ctx.beginPath();
       ctx.moveTo(x0, baseY);
       ctx.bezierCurveTo(
         x0 + tip * extensionRate, baseY + feelerLength * bend,
         x0 + tip * extensionRate, baseY + feelerLength * (1 - bend),
         x0 + tip, baseY + feelerLength,
       );
-      ctx.stroke();
     }
+    ctx.stroke();
   }
 
   /** One frame of swimming: pulse (lingering before full contraction), move, thrust, friction. */

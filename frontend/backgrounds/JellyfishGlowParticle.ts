@@ -1,11 +1,34 @@
 // A glow point of the jellyfish scene: a small blue light that drifts slowly and blinks, brighter
-// near the scene's light, and is placed anew once it has drifted out of the view.
+// near the scene's light, and is placed anew once it has drifted out of the view. Every point
+// shows the same glow, so the scene paints it once (`paintGlow`) and the points stamp it.
 import { randomRange } from './frame';
 import { lightFalloff, type JellyfishView } from './Jellyfish';
+import { makeSprite, stamp, type CanvasFactory, type Sprite } from './sprites';
 
 export class JellyfishGlowParticle {
   static readonly RADIUS = 5;
   static readonly VELOCITY = 0.1;
+
+  /** Paints the glow once: a radial gradient around the point from white-blue to transparent blue. */
+  static paintGlow(factory?: CanvasFactory): Sprite | null {
+    const r = JellyfishGlowParticle.RADIUS;
+    return makeSprite(
+      2 * r,
+      1,
+      (ctx) => {
+        const g = ctx.createRadialGradient(r, r, 0, r, r, r);
+        g.addColorStop(0, 'hsla(220, 80%, 100%, 1)');
+        g.addColorStop(0.1, 'hsla(220, 80%, 80%, 1)');
+        g.addColorStop(0.25, 'hsla(220, 80%, 50%, 1)');
+        g.addColorStop(1, 'hsla(220, 80%, 30%, 0)');
+        ctx.fillStyle = g;
+        ctx.beginPath();
+        ctx.arc(r, r, r, 0, 2 * Math.PI);
+        ctx.fill();
+      },
+      factory,
+    );
+  }
 
   x = 0;
   y = 0;
@@ -14,12 +37,8 @@ export class JellyfishGlowParticle {
   /** Blink phase; the point's alpha follows |sin theta|. */
   theta = 0;
   deltaTheta = 0;
-  gradient: CanvasGradient | null = null;
 
-  constructor(
-    private readonly view: JellyfishView,
-    private readonly ctx: CanvasRenderingContext2D,
-  ) {
+  constructor(private readonly view: JellyfishView) {
     this.init();
   }
 
@@ -33,13 +52,6 @@ export class JellyfishGlowParticle {
     this.vy = JellyfishGlowParticle.VELOCITY * Math.cos(phi);
     this.theta = 0;
     this.deltaTheta = randomRange(Math.PI / 500, Math.PI / 100, random);
-    // Made once per placement around the origin; drawing moves the origin to the point.
-    const g = this.ctx.createRadialGradient(0, 0, 0, 0, 0, JellyfishGlowParticle.RADIUS);
-    g.addColorStop(0, 'hsla(220, 80%, 100%, 1)');
-    g.addColorStop(0.1, 'hsla(220, 80%, 80%, 1)');
-    g.addColorStop(0.25, 'hsla(220, 80%, 50%, 1)');
-    g.addColorStop(1, 'hsla(220, 80%, 30%, 0)');
-    this.gradient = g;
   }
 
   /** The point's alpha for a light at (lightX, lightY). */
@@ -48,16 +60,18 @@ export class JellyfishGlowParticle {
     return Math.abs(Math.sin(this.theta)) * (0.2 + 0.8 * lightFalloff(d, this.view.diagonal));
   }
 
-  /** Draws the point, then drifts and blinks it one frame. */
+  /**
+   * Stamps the glow at the point with its alpha as globalAlpha (which it leaves so: the scene
+   * resets it after the last point), then drifts and blinks it one frame.
+   */
   render(ctx: CanvasRenderingContext2D, lightX: number, lightY: number): void {
-    ctx.save();
-    ctx.translate(this.x, this.y);
-    ctx.globalAlpha = this.alpha(lightX, lightY);
-    if (this.gradient) ctx.fillStyle = this.gradient;
-    ctx.beginPath();
-    ctx.arc(0, 0, JellyfishGlowParticle.RADIUS, 0, 2 * Math.PI);
-    ctx.fill();
-    ctx.restore();
+    const glow = this.view.glow;
+    const alpha = this.alpha(lightX, lightY);
+    // A point at the dark end of its blink shows nothing.
+    if (glow && alpha > 0) {
+      ctx.globalAlpha = alpha;
+      stamp(ctx, glow, this.x, this.y, JellyfishGlowParticle.RADIUS);
+    }
     this.advance();
   }
 

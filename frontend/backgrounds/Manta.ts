@@ -15,6 +15,11 @@ export class Manta {
   static readonly DELTA_ANGLE = Math.PI / 160;
   static readonly VELOCITY = 0.7;
   static readonly VERTICAL_THRESHOLD = 400;
+  /**
+   * Radius around the centre, in the manta's own units, within which it draws: the wing tips
+   * reach 140 to the sides, the tail 190 down, the head fins 70 up, plus half the widest line.
+   */
+  static readonly REACH = 250;
 
   /** Heading: the head points along (sin, −cos), so 0 is straight up. */
   angle = 0;
@@ -85,18 +90,29 @@ export class Manta {
     return S + (1 - S) * ((T - this.y) / T) * ((30 - this.z) / 30) * 2;
   }
 
-  /** Draws the manta and moves it one frame; false once it is over 400 px above the top. */
+  /** True while some of the manta, drawn at scale c, lies inside the view. */
+  inView(c: number): boolean {
+    const r = Manta.REACH * c;
+    return this.x + r >= 0 && this.x - r <= this.width && this.y + r >= 0 && this.y - r <= this.height;
+  }
+
+  /**
+   * Draws the manta and moves it one frame; false once it is over 400 px above the top. One
+   * wholly outside the view (rising below the bottom or gone above the top) is not drawn.
+   */
   render(ctx: CanvasRenderingContext2D): boolean {
     const c = this.scale();
     const sinPhi = Math.sin(this.phi);
     const w = sinPhi < 0 ? 50 * sinPhi : 60 * sinPhi;
-    ctx.save();
-    ctx.translate(this.x, this.y);
-    ctx.scale(c, c);
-    ctx.rotate(this.angle);
-    this.drawBody(ctx, w);
-    this.drawDetails(ctx, sinPhi);
-    ctx.restore();
+    if (this.inView(c)) {
+      ctx.save();
+      ctx.translate(this.x, this.y);
+      ctx.scale(c, c);
+      ctx.rotate(this.angle);
+      this.drawBody(ctx, w);
+      this.drawDetails(ctx, sinPhi);
+      ctx.restore();
+    }
 
     this.x += this.vx * c;
     this.y += this.vy * c;

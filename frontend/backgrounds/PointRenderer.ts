@@ -77,22 +77,36 @@ export class PointRenderer {
   private readonly tick = () => this.frame();
   private readonly resizeListener = () => this.resize();
 
-  /** Fails with "WebGL not supported", or the compile or link message; no loop then runs. */
+  /**
+   * Fails with "WebGL not supported", or the compile or link message; no loop then runs, the
+   * WebGL context is released and the canvas is taken out of the holder again.
+   */
   constructor(readonly holder: HTMLElement, options: PointRendererOptions = {}) {
     const o = { vertex: '', fragment: '', uniforms: {}, buffers: {}, onResize: () => {}, ...options };
     this.env = sceneEnv(options);
+    this.onResize = o.onResize;
     this.canvas = document.createElement('canvas');
     Object.assign(this.canvas.style, FILL_CANVAS);
     this.canvas.setAttribute('aria-hidden', 'true');
     holder.appendChild(this.canvas);
-    const gl = this.canvas.getContext('webgl', { antialias: false }) as WebGLRenderingContext | null;
-    if (!gl) throw new Error('WebGL not supported');
+    // No depth or stencil buffer: the points are blended without a depth test.
+    const gl = this.canvas.getContext('webgl', { antialias: false, depth: false, stencil: false }) as WebGLRenderingContext | null;
+    if (!gl) {
+      detachCanvas(holder, this.canvas);
+      throw new Error('WebGL not supported');
+    }
     this.gl = gl;
-    this.createProgram(o.vertex, o.fragment);
-    this.createUniforms(o.uniforms);
-    this.createBuffers(o.buffers);
-    for (const [name, u] of Object.entries(o.uniforms)) this.setUniform(name, u.value);
-    this.onResize = o.onResize;
+    try {
+      this.createProgram(o.vertex, o.fragment);
+      this.createUniforms(o.uniforms);
+      this.createBuffers(o.buffers);
+      for (const [name, u] of Object.entries(o.uniforms)) this.setUniform(name, u.value);
+    } catch (error) {
+      // Contexts are few per page: one that cannot draw is given back at once.
+      gl.getExtension('WEBGL_lose_context')?.loseContext();
+      detachCanvas(holder, this.canvas);
+      throw error;
+    }
     this.resize();
     this.start();
   }

@@ -17,6 +17,8 @@ export class Rocket {
   readonly targetRadius = 1;
   readonly trail: Point[] = [];
   readonly trailLength = 10;
+  /** The trail's colour: hue and brightness stay for the whole flight, so it is made once. */
+  readonly strokeColor: string;
 
   constructor(
     public x: number,
@@ -35,6 +37,7 @@ export class Rocket {
     this.distance = Math.hypot(targetX - x, targetY - y);
     this.angle = Math.atan2(targetY - y, targetX - x);
     this.brightness = this.random(50, 80);
+    this.strokeColor = `hsla(${this.color}, 100%, ${this.brightness}%, ${this.brightness / 100})`;
   }
 
   random(min: number, max: number): number {
@@ -58,7 +61,7 @@ export class Rocket {
     ctx.beginPath();
     ctx.moveTo(this.trail[0].x, this.trail[0].y);
     for (let i = 1; i < this.trail.length; i++) ctx.lineTo(this.trail[i].x, this.trail[i].y);
-    ctx.strokeStyle = `hsla(${this.color}, 100%, ${this.brightness}%, ${this.brightness / 100})`;
+    ctx.strokeStyle = this.strokeColor;
     ctx.lineWidth = 2 * this.targetRadius;
     ctx.stroke();
   }

@@ -47,24 +47,27 @@ export class SnowTree {
     return out;
   }
 
-  draw(): void {
-    const ctx = this.ctx;
-    ctx.lineCap = 'round';
-    ctx.strokeStyle = this.c;
-    ctx.lineWidth = 3;
-    ctx.beginPath();
+  /** Adds the trunk, from the foot up, to the current path. */
+  traceTrunk(ctx: CanvasRenderingContext2D): void {
     ctx.moveTo(this.x, this.y);
     ctx.lineTo(this.x, this.y - this.t);
-    ctx.stroke();
-    ctx.lineWidth = 1;
-    ctx.beginPath();
-    for (const { from, right, left } of this.branches()) {
-      ctx.moveTo(...from);
-      ctx.lineTo(...right);
-      ctx.moveTo(...from);
-      ctx.lineTo(...left);
+  }
+
+  /** Adds every branch, right then left of each level from the lowest, to the current path. */
+  traceBranches(ctx: CanvasRenderingContext2D): void {
+    for (let i = 1; i < this.splitNum; i++) {
+      const reach = this.bSplit * (this.splitNum - i + 1);
+      const y0 = this.y - this.tSplit * i;
+      const y1 = this.y - TAN_30 * reach - this.tSplit * i;
+      ctx.moveTo(this.x, y0);
+      ctx.lineTo(this.x + reach, y1);
+      ctx.moveTo(this.x, y0);
+      ctx.lineTo(this.x - reach, y1);
     }
-    ctx.stroke();
+  }
+
+  draw(): void {
+    drawTrees(this.ctx, [this]);
   }
 
   /** Moves the tree to a new random x on the line at 90% of the view's height. */
@@ -76,4 +79,22 @@ export class SnowTree {
   render(): void {
     this.draw();
   }
+}
+
+/**
+ * Draws trees of one colour as one batch: every trunk in one path stroked 3 px wide, then every
+ * branch in one path stroked 1 px wide, with round caps. The colour is the first tree's.
+ */
+export function drawTrees(ctx: CanvasRenderingContext2D, trees: readonly SnowTree[]): void {
+  if (trees.length === 0) return;
+  ctx.lineCap = 'round';
+  ctx.strokeStyle = trees[0].c;
+  ctx.lineWidth = 3;
+  ctx.beginPath();
+  for (const tree of trees) tree.traceTrunk(ctx);
+  ctx.stroke();
+  ctx.lineWidth = 1;
+  ctx.beginPath();
+  for (const tree of trees) tree.traceBranches(ctx);
+  ctx.stroke();
 }

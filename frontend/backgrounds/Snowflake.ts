@@ -1,12 +1,30 @@
 // A snowflake of the snow scene: a soft white disc that falls straight down and comes back at the
-// top once it has fallen wholly below the bottom edge.
+// top once it has fallen wholly below the bottom edge. Radii are whole pixels, so the disc of
+// each radius is painted once per scene and stamped at the flake's place.
 import { randomInt, type RandomSource } from './frame';
+import { makeSprite, SpriteCache, stamp, type Sprite } from './sprites';
 
 /** What the snow scene's objects know of their scene: its size and its random source. */
 export interface SnowView {
   width: number;
   height: number;
   random: RandomSource;
+  /** The painted discs by radius, made as they are first drawn. */
+  flakes?: SpriteCache<number>;
+}
+
+/** The painted discs of one scene: each radius's gradient painted once. */
+export function snowflakeSprites(): SpriteCache<number> {
+  return new SpriteCache<number>((r) =>
+    r > 0
+      ? makeSprite(2 * r, 1, (ctx) => {
+          ctx.fillStyle = Snowflake.gradient(ctx, r, r, r);
+          ctx.beginPath();
+          ctx.arc(r, r, r, 0, 2 * Math.PI);
+          ctx.fill();
+        })
+      : null,
+  );
 }
 
 export class Snowflake {
@@ -44,22 +62,25 @@ export class Snowflake {
     if (this.y + this.r < 0) this.y = H;
   }
 
-  gradient(): CanvasGradient {
-    const g = this.ctx.createRadialGradient(this.x, this.y, 0, this.x, this.y, this.r);
-    g.addColorStop(0, `rgba(${this.c}, 1)`);
-    g.addColorStop(0.5, `rgba(${this.c}, 0.2)`);
-    g.addColorStop(1, `rgba(${this.c}, 0)`);
+  /** The flake's shading: a radial gradient centred on (x, y) from white to transparent at radius r. */
+  static gradient(ctx: CanvasRenderingContext2D, x: number, y: number, r: number, c = '255, 255, 255'): CanvasGradient {
+    const g = ctx.createRadialGradient(x, y, 0, x, y, r);
+    g.addColorStop(0, `rgba(${c}, 1)`);
+    g.addColorStop(0.5, `rgba(${c}, 0.2)`);
+    g.addColorStop(1, `rgba(${c}, 0)`);
     return g;
   }
 
+  /** This flake's shading where it is now. */
+  gradient(): CanvasGradient {
+    return Snowflake.gradient(this.ctx, this.x, this.y, this.r, this.c);
+  }
+
+  /** Stamps the painted disc of the flake's radius centred on the flake. */
   draw(): void {
-    const ctx = this.ctx;
-    ctx.save();
-    ctx.fillStyle = this.gradient();
-    ctx.beginPath();
-    ctx.arc(this.x, this.y, this.r, 0, 2 * Math.PI);
-    ctx.fill();
-    ctx.restore();
+    this.view.flakes ??= snowflakeSprites();
+    const sprite: Sprite | null = this.view.flakes.get(this.r);
+    if (sprite) stamp(this.ctx, sprite, this.x, this.y, this.r);
   }
 
   /** Places the flake anew at a random point of the current view; size and speed stay. */

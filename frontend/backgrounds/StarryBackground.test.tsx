@@ -2,17 +2,10 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { render } from '@testing-library/react';
 import { ManualFramePump } from './frame';
+import { recordCanvases } from './recordingContext';
 import { mountStarrySky, StarryBackground } from './StarryBackground';
 
 afterEach(() => vi.unstubAllGlobals());
-
-function fakeContext() {
-  return {
-    setTransform() {}, scale() {}, fillRect() {}, beginPath() {}, arc() {}, fill() {},
-    createRadialGradient: () => ({ addColorStop() {} }),
-    fillStyle: '',
-  };
-}
 
 describe('StarryBackground', () => {
   it('renders the fixed full-window canvas with the sky gradient', () => {
@@ -28,7 +21,7 @@ describe('StarryBackground', () => {
 describe('mountStarrySky', () => {
   it('works without matchMedia and visualViewport, and removes every listener it added', () => {
     vi.stubGlobal('matchMedia', undefined);
-    vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(fakeContext() as unknown as CanvasRenderingContext2D);
+    recordCanvases();
     const added = vi.spyOn(window, 'addEventListener');
     const removed = vi.spyOn(window, 'removeEventListener');
     const frames = new ManualFramePump();
@@ -37,6 +30,7 @@ describe('mountStarrySky', () => {
     Object.defineProperty(document.documentElement, 'clientHeight', { configurable: true, value: 480 });
 
     const stop = mountStarrySky(canvas, { frames });
+    expect(canvas.getContext).toHaveBeenCalledWith('2d', { alpha: false });
     expect(canvas.width).toBe(640);
     expect(frames.pending).toBe(1);
     window.dispatchEvent(new Event('resize'));
@@ -56,7 +50,7 @@ describe('mountStarrySky', () => {
       addEventListener: (_: string, l: () => void) => listeners.push(l),
       removeEventListener: () => {},
     }));
-    vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(fakeContext() as unknown as CanvasRenderingContext2D);
+    recordCanvases();
     const canvas = document.createElement('canvas');
     const stop = mountStarrySky(canvas, { frames: new ManualFramePump() });
     vi.stubGlobal('devicePixelRatio', 2);

@@ -13,7 +13,9 @@ const canvasStyle: CSSProperties = {
 
 /** Attaches a sky to the canvas and the window; gives the function that detaches it again. */
 export function mountStarrySky(canvas: HTMLCanvasElement, options: StarrySkyOptions = {}): () => void {
-  const sky = new StarrySky(canvas, canvas.getContext('2d') as SkyContext | null, options);
+  // Opaque: every sizing paints the whole sky, so the browser need not blend the canvas over
+  // what lies beneath it (the CSS gradient shows only where no context is had).
+  const sky = new StarrySky(canvas, canvas.getContext('2d', { alpha: false }) as SkyContext | null, options);
   const size = () => {
     const root = document.documentElement;
     sky.resize(root.clientWidth, root.clientHeight, window.devicePixelRatio || 1);

@@ -178,6 +178,67 @@ describe('FireworksScene', () => {
     expect(frames.pending).toBe(1);
   });
 
+  it('a glowing spark keeps its shadow to itself: the next frame fills and draws rockets without one', () => {
+    const { scene, rec } = setup({ random: () => 0.5 });
+    const glowing = new FireworkParticle(300, 300, 40, 1.8, 0, 1, 'circle', () => 0.5);
+    const faint = new FireworkParticle(320, 300, 200, 1, 0, 1, 'circle', () => 0.5);
+    // Drawn from the last: the glowing spark is the last thing of each frame.
+    scene.particles = [glowing, faint];
+    scene.fireworks = [new Rocket(500, 800, 500, 100, 120, 1)];
+    scene.render();
+    scene.render();
+    rec.clear();
+    scene.render();
+    const strokes = rec.of('stroke');
+    const [fill] = rec.of('fillRect');
+    expect(fill.state).toMatchObject({ fillStyle: 'rgba(0, 0, 0, 0.25)' });
+    expect(fill.state.shadowBlur ?? 0).toBe(0);
+    expect(fill.state.globalAlpha ?? 1).toBe(1);
+    // The rocket, the faint spark, then the glowing one.
+    expect(strokes).toHaveLength(3);
+    expect(strokes[0].state.shadowBlur ?? 0).toBe(0);
+    expect(strokes[1].state.shadowBlur ?? 0).toBe(0);
+    expect(strokes[2].state).toMatchObject({ shadowBlur: 8, shadowColor: `hsla(40, 100%, 50%, ${glowing.alpha})` });
+    expect(rec.of('save')).toHaveLength(rec.of('restore').length);
+  });
+
+  it('draws rockets and sparks in their colours: a spark\'s alpha as globalAlpha over its full colour', () => {
+    const { scene, rec } = setup({ random: () => 0.5 });
+    const spark = new FireworkParticle(300, 300, 40, 1.2, 0, 1, 'circle', () => 0.5);
+    const rocket = new Rocket(500, 800, 500, 100, 120, 1, 1.03, () => 0.5);
+    scene.particles = [spark];
+    scene.fireworks = [rocket];
+    scene.render();
+    rec.clear();
+    scene.render();
+    const [rocketStroke, sparkStroke] = rec.of('stroke');
+    expect(rocketStroke.state).toMatchObject({ strokeStyle: 'hsla(120, 100%, 65%, 0.65)', lineWidth: 2 });
+    expect(sparkStroke.state).toMatchObject({ strokeStyle: 'hsla(40, 100%, 65%, 1)', lineWidth: 2.4, globalAlpha: spark.alpha });
+    expect(rec.calls.at(-1)).toMatchObject({ name: 'globalAlpha=', args: [1] });
+  });
+
+  it('moves a spark that has fallen below the view without drawing it', () => {
+    const { scene, rec } = setup({ random: () => 0.5 });
+    const below = new FireworkParticle(300, 830, 40, 1, Math.PI / 2, 5, 'circle', () => 0.5);
+    scene.particles = [below];
+    scene.render();
+    rec.clear();
+    const y = below.y;
+    scene.render();
+    expect(rec.of('stroke')).toHaveLength(0);
+    expect(below.y).toBeGreaterThan(y);
+    expect(scene.particles).toEqual([below]);
+  });
+
+  it('keeps the living particles in their order as the dead are dropped', () => {
+    const { scene } = setup({ random: () => 0.5 });
+    const ps = particles(6);
+    ps[1].alpha = ps[4].alpha = 0.01;
+    scene.particles = [...ps];
+    scene.render();
+    expect(scene.particles).toEqual([ps[0], ps[2], ps[3], ps[5]]);
+  });
+
   it('each frame fades the last with a translucent black fill', () => {
     const { scene, rec } = setup();
     rec.clear();
@@ -202,7 +263,7 @@ describe('mountFireworks', () => {
     expect(box.childElementCount).toBe(0);
   });
 
-  it('without a 2D context logs and leaves the canvas in the box', () => {
+  it('without a 2D context logs and takes the canvas out of the box', () => {
     vi.useFakeTimers();
     vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(null);
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
@@ -211,7 +272,7 @@ describe('mountFireworks', () => {
     vi.advanceTimersByTime(0);
     expect(mounted.scene).toBeNull();
     expect(warn).toHaveBeenCalledWith('fireworks background not shown:', 'Failed to get 2D context');
-    expect(box.querySelectorAll('canvas')).toHaveLength(1);
+    expect(box.querySelectorAll('canvas')).toHaveLength(0);
     mounted.stop();
   });
 });

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { render } from '@testing-library/react';
 import { ManualFramePump } from './frame';
 import { ParticleBackground } from './ParticleBackground';
-import { buildWaveGrid, makeParticleWave, wavePointSize } from './particleWave';
+import { buildWaveGrid, makeParticleWave, MAX_POINTS, wavePointSize } from './particleWave';
 import { PointRenderer, setProjection } from './PointRenderer';
 import { sizeBox } from './recordingContext';
 
@@ -61,16 +61,35 @@ describe('the wave grid', () => {
   it.each([
     [1530, 865, 142, 707.5144508670521],
     [400, 400, 80, 400],
-    [3, 0, 240, 1200],
+    [1000, 800, 100, 500],
+    [3000, 900, 267, 1333.3333333333333],
+    // Lower than 865 px: no more points than the 1530 x 865 grid (11,360), however low.
+    [800, 400, 142, 800],
+    [1530, 100, 142, 6120],
+    [1530, 2, 142, 306000],
+    [3, 0, 142, 1200],
   ])('a %i x %i box gives %i columns of 80 points, %f units wide', (w, h, columns, width) => {
     const grid = buildWaveGrid(w, h);
     expect(grid.width).toBeCloseTo(width, 9);
     expect(grid.positions.length / 3).toBe(columns * 80);
     expect(grid.colors.length / 4).toBe(columns * 80);
+    expect(MAX_POINTS).toBe(11360);
+  });
+
+  it('spreads the capped columns evenly over the whole width, shading as before', () => {
+    const { positions, colors, width } = buildWaveGrid(1530, 100);
+    const xs = [...new Set(positions.filter((_, k) => k % 3 === 0))];
+    expect(xs).toHaveLength(142);
+    xs.forEach((x, c) => expect(x).toBeCloseTo(-width / 2 + (c * width) / 142, 6));
+    expect(xs.at(-1)!).toBeLessThan(width / 2);
+    const last = colors.slice(-4);
+    expect(last[1]).toBeCloseTo(1 - 141 / 142, 12);
+    expect(last[2]).toBeCloseTo(0.5 + 0.5 * (141 / 142), 12);
+    expect(last[3]).toBe(395 / 400);
   });
 
   it('runs from green at the left to blue at the right, transparent at the far row', () => {
-    const { positions, colors, width } = buildWaveGrid(800, 400);
+    const { positions, colors, width } = buildWaveGrid(1730, 865);
     expect(positions.slice(0, 3)).toEqual([-width / 2, -30, -200]);
     expect(colors.slice(0, 4)).toEqual([0, 1, 0.5, 0]);
     expect(positions.slice(237, 240)).toEqual([-width / 2, -30, 195]);
@@ -134,6 +153,7 @@ describe('PointRenderer', () => {
   it('sizes the canvas at the pixel ratio and sets the point size and field', () => {
     const { fake, make } = setup(1000, 500, 2);
     const renderer = make();
+    expect(vi.mocked(HTMLCanvasElement.prototype.getContext)).toHaveBeenCalledWith('webgl', { antialias: false, depth: false, stencil: false });
     expect([renderer.canvas.width, renderer.canvas.height]).toEqual([2000, 1000]);
     expect(fake.of('viewport').at(-1)?.args).toEqual([0, 0, 2000, 1000]);
     expect(renderer.uniforms.size.value).toBe(6.25);
@@ -143,7 +163,7 @@ describe('PointRenderer', () => {
   it('a resize rebuilds the grid; an empty box pauses the loop until it has a size again', () => {
     const { box, frames, fake, make } = setup();
     const renderer = make();
-    sizeBox(box, 800, 400);
+    sizeBox(box, 1730, 865);
     window.dispatchEvent(new Event('resize'));
     expect(renderer.buffers.position.data.length / 3).toBe(160 * 80);
     expect(fake.of('bufferData')).toHaveLength(4);
@@ -180,16 +200,22 @@ describe('PointRenderer', () => {
   it.each([
     ['compile', 'Shader compile error: bad shader', 'deleteShader'],
     ['link', 'Program link error: bad link', 'deleteProgram'],
-  ] as const)('a failed %s throws "%s" and starts no loop', (fail, message, deleted) => {
-    const { frames, fake, make } = setup(1530, 865, 1, fail);
+  ] as const)('a failed %s throws "%s", starts no loop, releases the context and takes the canvas out', (fail, message, deleted) => {
+    const { box, frames, fake, make } = setup(1530, 865, 1, fail);
+    const added = vi.spyOn(window, 'addEventListener');
     expect(make).toThrow(message);
     expect(fake.of(deleted)).toHaveLength(1);
+    expect(fake.lost).toHaveBeenCalledTimes(1);
+    expect(box.querySelector('canvas')).toBeNull();
     expect(frames.pending).toBe(0);
+    expect(added).not.toHaveBeenCalled();
   });
 
-  it('fails with "WebGL not supported" without a context', () => {
+  it('fails with "WebGL not supported" without a context and takes the canvas out', () => {
     vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(null);
-    expect(() => new PointRenderer(document.createElement('div'))).toThrow('WebGL not supported');
+    const box = document.createElement('div');
+    expect(() => new PointRenderer(box)).toThrow('WebGL not supported');
+    expect(box.childElementCount).toBe(0);
   });
 });
 
@@ -203,6 +229,7 @@ describe('ParticleBackground', () => {
     expect(box.style.background).toBe('rgb(0, 0, 0)');
     expect(box.style.opacity).toBe('0.5');
     expect(warn).toHaveBeenCalledWith('particle background not shown:', 'WebGL not supported');
+    expect(box.childElementCount).toBe(0);
     unmount();
   });
 });

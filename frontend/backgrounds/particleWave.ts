@@ -35,7 +35,13 @@ void main() {
 
 const STEP = 5;
 const DEPTH = 400;
+const ROWS = DEPTH / STEP;
 const AMPLITUDE = 3;
+/** The window the grid is drawn for; a box lower than it gets no more points than it. */
+const FULL_WIDTH = 1530;
+const FULL_HEIGHT = 865;
+/** Points of the grid of a 1530 x 865 box: 142 columns of 80. */
+export const MAX_POINTS = Math.ceil(((FULL_WIDTH / FULL_HEIGHT) * 400) / STEP) * ROWS;
 
 export interface WaveGrid {
   /** Grid width in world units. */
@@ -48,12 +54,22 @@ export interface WaveGrid {
  * The point grid for a box of w × h: as wide as the box's shape asks (400 units per height),
  * 400 deep in rows 5 apart, 30 below the eye, green at the left to blue at the right,
  * transparent at the far row. A box of height 0 counts as height 1.
+ * The width grows as the box gets lower, and with it the columns 5 apart: a box lower than
+ * 865 px that would have more points than the 1530 x 865 grid gets that grid's 142 columns,
+ * spread evenly over its width, so that a window docked short does not take millions of points.
  */
 export function buildWaveGrid(w: number, h: number): WaveGrid {
   const width = (w / Math.max(1, h)) * 400;
+  let columns = Math.ceil(width / STEP);
+  let step = STEP;
+  if (h < FULL_HEIGHT && columns * ROWS > MAX_POINTS) {
+    columns = MAX_POINTS / ROWS;
+    step = width / columns;
+  }
   const positions: number[] = [];
   const colors: number[] = [];
-  for (let i = 0; i < width; i += STEP) {
+  for (let c = 0; c < columns; c++) {
+    const i = c * step;
     for (let j = 0; j < DEPTH; j += STEP) {
       positions.push(-width / 2 + i, -30, -200 + j);
       colors.push(0, 1 - i / width, 0.5 + 0.5 * (i / width), j / DEPTH);

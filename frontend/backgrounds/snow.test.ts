@@ -1,10 +1,10 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ManualFramePump, seededRandom } from './frame';
-import { recordingBox, recordingContext, sizeBox } from './recordingContext';
+import { recordCanvases, recordingBox, recordingContext, sizeBox, type RecordedCall } from './recordingContext';
 import { Snowflake, type SnowView } from './Snowflake';
 import { mountSnow } from './snowScene';
-import { SnowTree } from './SnowTree';
+import { drawTrees, SnowTree } from './SnowTree';
 
 function setup(width = 1000, height = 800) {
   const { box, rec } = recordingBox(width, height);
@@ -13,7 +13,7 @@ function setup(width = 1000, height = 800) {
   return { box, frames, mounted, scene: mounted.scene!, rec };
 }
 
-const view: SnowView = { width: 1000, height: 800, random: seededRandom(1) };
+const view = (): SnowView => ({ width: 1000, height: 800, random: seededRandom(1) });
 
 afterEach(() => {
   document.body.innerHTML = '';
@@ -26,29 +26,39 @@ describe('Snowflake', () => {
     ['wholly past the right edge', [1006, 400], { x: 0, y: 401 }],
     ['wholly past the left edge', [-6, 400], { x: 1000, y: 401 }],
   ])('one %s is wrapped to the opposite edge as needed', (_name, [x, y], after) => {
-    const rec = recordingContext();
-    const f = new Snowflake(view, rec.ctx, x, y, 5, 1);
+    const { rec } = recordCanvases();
+    const f = new Snowflake(view(), rec.ctx, x, y, 5, 1);
     f.render();
     expect({ x: f.x, y: f.y }).toEqual(after);
   });
 
-  it('falls straight down and draws a soft white disc', () => {
-    const rec = recordingContext();
-    const f = new Snowflake(view, rec.ctx, 100, 100, 4, 0.75);
-    for (let i = 0; i < 10; i++) f.render();
+  it('falls straight down and draws a soft white disc, painted once per radius and stamped', () => {
+    const { rec, sprites } = recordCanvases();
+    const v = view();
+    const f = new Snowflake(v, rec.ctx, 100, 100, 4, 0.75);
+    const g = new Snowflake(v, rec.ctx, 300, 100, 4, 0.5);
+    for (let i = 0; i < 10; i++) [f, g].forEach((flake) => flake.render());
     expect({ x: f.x, y: f.y }).toEqual({ x: 100, y: 107.5 });
-    expect(rec.gradients.at(-1)?.stops).toEqual([
+    expect(sprites.gradients).toHaveLength(1);
+    expect(sprites.gradients[0].args).toEqual([4, 4, 0, 4, 4, 4]);
+    expect(sprites.gradients[0].stops).toEqual([
       [0, 'rgba(255, 255, 255, 1)'],
       [0.5, 'rgba(255, 255, 255, 0.2)'],
       [1, 'rgba(255, 255, 255, 0)'],
     ]);
+    expect(rec.of('drawImage').slice(-2).map((c) => c.args.slice(1))).toEqual([
+      [96, 103.5, 8, 8],
+      [296, 101, 8, 8],
+    ]);
+    f.gradient();
+    expect(rec.gradients.at(-1)?.args).toEqual([100, 107.5, 0, 100, 107.5, 4]);
   });
 });
 
 describe('SnowTree', () => {
   it('has branches at 30° whose lowest pair reaches its width and highest pair twice the spacing', () => {
     const rec = recordingContext();
-    const tree = new SnowTree(view, rec.ctx, 300, 720, 200, 60, 'rgb(255, 255, 255)');
+    const tree = new SnowTree(view(), rec.ctx, 300, 720, 200, 60, 'rgb(255, 255, 255)');
     const branches = tree.branches();
     expect(tree.splitNum).toBeGreaterThanOrEqual(10);
     expect(tree.splitNum).toBeLessThanOrEqual(30);
@@ -61,6 +71,27 @@ describe('SnowTree', () => {
       expect(b.left[1]).toBe(b.right[1]);
     }
     expect(branches.at(-1)!.from[1]).toBeGreaterThan(720 - 200);
+  });
+
+  it('a row of trees is drawn as one batch of 3 px trunks and one of 1 px branches in its colour', () => {
+    const rec = recordingContext();
+    const trees = [300, 500].map((x) => new SnowTree(view(), rec.ctx, x, 720, 200, 60, 'rgb(126, 158, 209)'));
+    drawTrees(rec.ctx, trees);
+    const [trunks, branches] = rec.of('stroke');
+    expect(rec.of('stroke')).toHaveLength(2);
+    expect(trunks.state).toMatchObject({ lineCap: 'round', strokeStyle: 'rgb(126, 158, 209)', lineWidth: 3 });
+    expect(branches.state).toMatchObject({ lineCap: 'round', strokeStyle: 'rgb(126, 158, 209)', lineWidth: 1 });
+    const segments = (from: number, to: number) => {
+      const out: number[][] = [];
+      const calls = rec.calls.slice(from, to);
+      calls.forEach((c, k) => c.name === 'lineTo' && out.push([...(calls[k - 1].args as number[]), ...(c.args as number[])]));
+      return out;
+    };
+    const at = (c: RecordedCall) => rec.calls.indexOf(c);
+    expect(segments(0, at(trunks))).toEqual(trees.map((t) => [t.x, 720, t.x, 520]));
+    expect(segments(at(trunks), at(branches))).toEqual(
+      trees.flatMap((t) => t.branches().flatMap((b) => [[...b.from, ...b.right], [...b.from, ...b.left]])),
+    );
   });
 });
 
@@ -87,17 +118,22 @@ describe('the scene', () => {
   });
 
   it('clears each frame and draws small flakes, back trees, front trees, then big flakes', () => {
-    const { frames, scene } = setup(500, 400);
-    const order: string[] = [];
-    const spy = (items: { render(): void }[], name: string) =>
-      items.forEach((item) => vi.spyOn(item, 'render').mockImplementation(() => void order.push(name)));
-    spy(scene.small, 'small');
-    spy(scene.back, 'back');
-    spy(scene.front, 'front');
-    spy(scene.big, 'big');
+    const { frames, scene, rec } = setup(500, 400);
+    rec.clear();
     frames.step();
+    const small = new Set(scene.small.map((f) => f.r));
+    const big = new Set(scene.big.map((f) => f.r));
+    const order = rec.calls.flatMap((c) => {
+      if (c.name === 'clearRect') return ['clear'];
+      if (c.name === 'stroke') return [c.state.strokeStyle === 'rgb(126, 158, 209)' ? 'back' : 'front'];
+      if (c.name !== 'drawImage') return [];
+      const r = (c.args[3] as number) / 2;
+      return [small.has(r) && !big.has(r) ? 'small' : 'big'];
+    });
     const runs = order.filter((name, i) => name !== order[i - 1]);
-    expect(runs).toEqual(['small', 'back', 'front', 'big']);
+    expect(runs).toEqual(['clear', 'small', 'back', 'front', 'big']);
+    expect(order.filter((n) => n === 'small' || n === 'big')).toHaveLength(scene.small.length + scene.big.length);
+    expect(rec.of('clearRect')[0].args).toEqual([0, 0, 500, 400]);
   });
 
   it('a resize places everything anew and keeps sizes, speeds and shapes', () => {

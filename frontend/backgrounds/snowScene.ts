@@ -2,8 +2,8 @@
 // and white fir trees and large ones in front of them. The scene lives in its component's mount
 // step: mountSnow sets it up in a box and gives back its cleanup.
 import { randomInt } from './frame';
-import { Snowflake, type SnowView } from './Snowflake';
-import { SnowTree } from './SnowTree';
+import { Snowflake, snowflakeSprites, type SnowView } from './Snowflake';
+import { drawTrees, SnowTree } from './SnowTree';
 import { appendCanvas, boxSize, detachCanvas, FILL_CANVAS, pixelSide, sceneEnv, type SceneOptions } from './surface';
 
 /** Below this width at mount the scene makes about a third of the flakes and half the trees. */
@@ -35,7 +35,7 @@ export function mountSnow(box: HTMLElement, options: SceneOptions = {}): Mounted
   const ctx = canvas.getContext('2d');
   if (!ctx) return { scene: null, stop: () => detachCanvas(box, canvas) };
 
-  const view: SnowView = { width: 1, height: 1, random: env.random };
+  const view: SnowView = { width: 1, height: 1, random: env.random, flakes: snowflakeSprites() };
   let empty = false;
   const size = () => {
     const { width, height } = boxSize(box);
@@ -68,8 +68,9 @@ export function mountSnow(box: HTMLElement, options: SceneOptions = {}): Mounted
     pending = env.frames.request(frame);
     ctx.clearRect(0, 0, view.width, view.height);
     for (const f of scene.small) f.render();
-    for (const t of scene.back) t.render();
-    for (const t of scene.front) t.render();
+    // Each row of trees is one colour: drawn as one batch of trunks and one of branches.
+    drawTrees(ctx, scene.back);
+    drawTrees(ctx, scene.front);
     for (const f of scene.big) f.render();
   };
   const cancel = () => {

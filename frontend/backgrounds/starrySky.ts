@@ -1,7 +1,14 @@
 // The starry sky: 600 drifting, glowing stars that the pointer attracts, three slowly turning
 // nebulae, and trails made by fading the previous frames with one translucent fill per frame.
 // The scene is plain logic over a canvas; StarryBackground.tsx mounts it and feeds it events.
+// Stars are stamped from sprites painted once: a star's glow, a radial gradient from its colour
+// to transparent, is the same picture at every size and opacity, so one glow per whole degree of
+// hue is painted up front and stamped at the star's size with its alpha as globalAlpha. Each
+// nebula's gradient is made once, when the nebula is made, and fills its turning arc every frame:
+// a nebula is large and faint, and a painted disc stamped over the fading trails loses the
+// gradient's dithering and shows rings.
 import { randomRange, windowFrames, type FrameScheduler, type RandomSource } from './frame';
+import { documentCanvas, SpriteSheet, type CanvasFactory } from './sprites';
 
 export const STAR_COUNT = 600;
 export const NEBULA_COUNT = 3;
@@ -12,6 +19,8 @@ const ATTRACT_PULL = 0.2;
 const DAMPING = 0.99;
 const SKY = 'rgb(0, 4, 40)';
 const FADE = 'rgba(0, 4, 40, 0.1)';
+/** Radius of the painted star glow in CSS px: the largest star size. */
+const GLOW_RADIUS = 5;
 
 export interface Star {
   x: number;
@@ -36,8 +45,11 @@ export interface Nebula {
 /** The parts of a 2D drawing context that the sky uses. */
 export type SkyContext = Pick<
   CanvasRenderingContext2D,
-  'setTransform' | 'scale' | 'fillRect' | 'beginPath' | 'arc' | 'fill' | 'createRadialGradient'
-> & { fillStyle: CanvasRenderingContext2D['fillStyle'] };
+  'setTransform' | 'scale' | 'fillRect' | 'drawImage' | 'beginPath' | 'arc' | 'fill' | 'createRadialGradient'
+> & {
+  fillStyle: CanvasRenderingContext2D['fillStyle'];
+  globalAlpha: number;
+};
 
 /** The parts of a canvas that the sky uses. */
 export interface SkyCanvas {
@@ -51,6 +63,39 @@ export interface StarrySkyOptions {
   /** Wall clock in milliseconds (twinkle phase and pointer idleness). */
   now?: () => number;
   frames?: FrameScheduler;
+  /** Makes the canvases the sprites are painted into; the document's by default. */
+  makeCanvas?: CanvasFactory;
+}
+
+/** The colour at the centre of a star's glow, for a hue in whole degrees; it fades to transparent. */
+export function starColour(hue: number): string {
+  return `hsla(${hue}, 100%, 90%, 1)`;
+}
+
+/** The colour at the centre of a nebula; it fades to transparent at its radius. */
+export function nebulaColour(hue: number): string {
+  return `hsla(${hue}, 70%, 60%, 0.1)`;
+}
+
+/** The whole degree of hue whose painted glow stands for a star's hue. */
+export function glowIndex(hue: number): number {
+  return Math.round(hue) % 360;
+}
+
+/** A radial gradient centred at (x, y) from `colour` at its centre to transparent at radius r. */
+function glowGradient(ctx: Pick<CanvasRenderingContext2D, 'createRadialGradient'>, x: number, y: number, r: number, colour: string): CanvasGradient {
+  const gradient = ctx.createRadialGradient(x, y, 0, x, y, r);
+  gradient.addColorStop(0, colour);
+  gradient.addColorStop(1, 'transparent');
+  return gradient;
+}
+
+/** A star glow of radius r centred at (r, r). */
+function paintGlow(ctx: CanvasRenderingContext2D, r: number, colour: string): void {
+  ctx.fillStyle = glowGradient(ctx, r, r, r, colour);
+  ctx.beginPath();
+  ctx.arc(r, r, r, 0, Math.PI * 2);
+  ctx.fill();
 }
 
 export function makeStar(width: number, height: number, random: RandomSource): Star {
@@ -84,10 +129,12 @@ export function makeNebula(random: RandomSource): Nebula {
 export function stepStar(star: Star, pointerX: number, pointerY: number, width: number, height: number): void {
   const dx = pointerX - star.x;
   const dy = pointerY - star.y;
-  if (Math.hypot(dx, dy) < ATTRACT_RADIUS) {
-    const angle = Math.atan2(dy, dx);
-    star.speedX += ATTRACT_PULL * Math.cos(angle);
-    star.speedY += ATTRACT_PULL * Math.sin(angle);
+  const d2 = dx * dx + dy * dy;
+  if (d2 < ATTRACT_RADIUS * ATTRACT_RADIUS) {
+    // Along the angle atan2(dy, dx): its cosine and sine are dx / d and dy / d.
+    const d = Math.sqrt(d2);
+    star.speedX += d > 0 ? (ATTRACT_PULL * dx) / d : ATTRACT_PULL;
+    star.speedY += d > 0 ? (ATTRACT_PULL * dy) / d : 0;
   }
   star.x += star.speedX;
   star.y += star.speedY;
@@ -110,7 +157,12 @@ export class StarrySky {
   pointerY = 0;
   lastMove: number;
   twinkling = false;
+  /** One painted glow per whole degree of hue, at the pixel ratio it was painted for. */
+  glows: SpriteSheet | null = null;
+  /** Each nebula's gradient, by list position, made with the nebula. */
+  nebulaFills: CanvasGradient[] = [];
   private pendingFrame: number | null = null;
+  private readonly makeCanvas: CanvasFactory;
   private readonly random: RandomSource;
   private readonly now: () => number;
   private readonly frames: FrameScheduler;
@@ -129,6 +181,7 @@ export class StarrySky {
     this.random = options.random ?? Math.random;
     this.now = options.now ?? Date.now;
     this.frames = options.frames ?? windowFrames();
+    this.makeCanvas = options.makeCanvas ?? documentCanvas;
     this.lastMove = this.now();
   }
 
@@ -171,8 +224,25 @@ export class StarrySky {
     ctx.scale(this.ratio, this.ratio);
     this.stars = Array.from({ length: STAR_COUNT }, () => makeStar(this.width, this.height, this.random));
     this.nebulae = Array.from({ length: NEBULA_COUNT }, () => makeNebula(this.random));
+    this.paintGlows();
+    const cx = this.width / 2;
+    const cy = this.height / 2;
+    this.nebulaFills = this.nebulae.map((n) => glowGradient(ctx, cx, cy, n.radius, nebulaColour(n.hue)));
     this.cancelFrame();
     this.frame();
+  }
+
+  /** Paints the star glows, once per pixel ratio. */
+  private paintGlows(): void {
+    if (!this.glows || this.glows.ratio !== this.ratio) {
+      this.glows = new SpriteSheet(
+        360,
+        2 * GLOW_RADIUS,
+        this.ratio,
+        (ctx, hue) => paintGlow(ctx, GLOW_RADIUS, starColour(hue)),
+        this.makeCanvas,
+      );
+    }
   }
 
   /** Draws one frame and requests the next. */
@@ -220,35 +290,35 @@ export class StarrySky {
     this.pendingFrame = null;
   }
 
+  /**
+   * Each nebula: the three-quarter disc from `rotation` to `rotation` + 1.5π about the view centre,
+   * closed by its chord, filled with the nebula's gradient; then the nebula turns.
+   */
   private drawNebulae(ctx: SkyContext): void {
     const cx = this.width / 2;
     const cy = this.height / 2;
-    for (const nebula of this.nebulae) {
+    this.nebulae.forEach((nebula, i) => {
       ctx.beginPath();
       ctx.arc(cx, cy, nebula.radius, nebula.rotation, nebula.rotation + Math.PI * 1.5);
-      const gradient = ctx.createRadialGradient(cx, cy, 0, cx, cy, nebula.radius);
-      gradient.addColorStop(0, `hsla(${nebula.hue}, 70%, 60%, 0.1)`);
-      gradient.addColorStop(1, 'transparent');
-      ctx.fillStyle = gradient;
+      ctx.fillStyle = this.nebulaFills[i];
       ctx.fill();
       nebula.rotation += nebula.speed;
-    }
+    });
   }
 
+  /** Each star: the glow of its hue, stamped at its size with its alpha. */
   private drawStars(ctx: SkyContext, now: number): void {
+    const glows = this.glows;
+    if (!glows) return;
     for (const star of this.stars) {
-      ctx.beginPath();
       let alpha = star.opacity;
       if (this.twinkling && star.twinkle) {
         const phase = now * star.twinkleSpeed;
         alpha *= 0.5 + 0.5 * (star.twinkleDirection ? Math.sin(phase) : Math.cos(phase));
       }
-      ctx.arc(star.x, star.y, star.size, 0, Math.PI * 2);
-      const gradient = ctx.createRadialGradient(star.x, star.y, 0, star.x, star.y, star.size);
-      gradient.addColorStop(0, `hsla(${star.hue}, 100%, 90%, ${alpha})`);
-      gradient.addColorStop(1, 'transparent');
-      ctx.fillStyle = gradient;
-      ctx.fill();
+      ctx.globalAlpha = alpha;
+      glows.stamp(ctx, glowIndex(star.hue), star.x, star.y, star.size);
     }
+    ctx.globalAlpha = 1;
   }
 }

@@ -60,8 +60,11 @@ for (const [name, label] of BACKGROUNDS) {
     const other = name === 'snow' ? 'Underwater World' : 'Winter Snow';
     for (const choice of [other, label]) {
       await page.getByTestId('background-menu').click();
-      await page.getByRole('radio', { name: choice }).check();
+      // A click, not check(): the menu closes on the choice, and check() reads the radio back
+      // after the click, which on a busy machine finds it gone and waits for it until the timeout.
+      await page.getByRole('radio', { name: choice }).click();
       await expect(page.getByRole('radiogroup')).toBeHidden();
+      await expect(page.getByTestId('background-menu')).toHaveText(choice);
     }
     await expect(page.getByTestId('background-menu')).toHaveText(label);
     const scene = page.locator(`[data-background="${name}"]`);
@@ -87,3 +90,34 @@ for (const [name, label] of BACKGROUNDS) {
     expect(problems).toEqual([]);
   });
 }
+
+test('the particle wave in a window docked short draws no more points than in the full window', async ({ page }) => {
+  // Every draw of the wave goes through drawArrays: record its point counts.
+  await page.addInitScript(() => {
+    const counts: number[] = [];
+    (window as unknown as { __points: number[] }).__points = counts;
+    const draw = WebGLRenderingContext.prototype.drawArrays;
+    WebGLRenderingContext.prototype.drawArrays = function (mode, first, count) {
+      counts.push(count);
+      return draw.call(this, mode, first, count);
+    };
+    localStorage.setItem('ql-mouse-home-bg', 'particle');
+  });
+  await startInLanguage(page, 'en_US');
+  await installVirtualMouse(page, { mice: [] });
+  const problems: string[] = [];
+  page.on('pageerror', (e) => problems.push(e.message));
+  await openHome(page);
+  const points = () => page.evaluate(() => (window as unknown as { __points: number[] }).__points.slice());
+  await expect.poll(async () => (await points()).at(-1), { message: 'points of the 1530 x 865 grid' }).toBe(11360);
+
+  // 100 px high: the grid is 6,120 units wide, which at 5 units apart would be 97,920 points.
+  await page.setViewportSize({ width: 1530, height: 100 });
+  const canvas = page.locator('[data-background="particle"] canvas');
+  await expect.poll(() => canvas.evaluate((c: HTMLCanvasElement) => c.height)).toBe(100);
+  const drawn = (await points()).length;
+  await expect.poll(async () => (await points()).length, { message: 'frames go on' }).toBeGreaterThan(drawn + 10);
+  const after = (await points()).slice(drawn);
+  expect(Math.max(...after)).toBe(11360);
+  expect(problems).toEqual([]);
+});
