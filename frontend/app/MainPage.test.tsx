@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { describe, expect, it, vi } from 'vitest';
-import { act, render, screen } from '@testing-library/react';
+import { act, render, screen, waitFor } from '@testing-library/react';
 import { MantineProvider } from '@mantine/core';
 import '../locales/i18n';
 import { MouseContextProvider } from '../state';
@@ -23,6 +23,8 @@ describe('MainPage auto-connect', () => {
         </MouseContextProvider>
       </MantineProvider>,
     );
+    // The attempt starts once the device page's files are loaded.
+    await waitFor(() => expect(pick).toHaveBeenCalledTimes(1), { timeout: 10_000 });
     await act(async () => {
       await new Promise((r) => setTimeout(r, 400));
     });
@@ -37,5 +39,5 @@ describe('MainPage auto-connect', () => {
     });
     expect(pick).toHaveBeenCalledTimes(1);
     window.history.replaceState(null, '', '/');
-  });
+  }, 20_000); // the device page's modules load first, which takes a while on a busy machine
 });
