@@ -93,18 +93,22 @@ function cpuPercent(before, after, seconds) {
   return (100 * ticks) / CLK_TCK / seconds;
 }
 
-function pssMb(rootPid) {
+/** A memory field of smaps_rollup (or the sum of several) over the process tree, in MB. */
+function treeMb(rootPid, fields = ['Pss']) {
   let kb = 0;
   for (const pid of tree(rootPid)) {
     try {
-      const m = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+)/m);
-      kb += m ? Number(m[1]) : 0;
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+      for (const field of fields) kb += Number(rollup.match(new RegExp(`^${field}:\\s+(\\d+)`, 'm'))?.[1] ?? 0);
     } catch {
       /* ended meanwhile */
     }
   }
   return kb / 1024;
 }
+const pssMb = (rootPid) => treeMb(rootPid);
+// Private pages only: unlike PSS, not lowered by other programs that map the same libraries.
+const privateMb = (rootPid) => treeMb(rootPid, ['Private_Clean', 'Private_Dirty']);
 
 function killGroup(child) {
   try {
@@ -372,21 +376,23 @@ try {
       const win = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(m.launch.pid)], { env: baseEnv })
         .toString().trim().split('\n')[0];
       execFileSync(closeBin, [win], { env: baseEnv });
-      const row = { label: program.label, visible: m.pss, samples: [] };
+      const row = { label: program.label, visible: m.pss, visiblePrivate: privateMb(m.launch.pid), samples: [] };
       let t = 0;
       for (const at of opts.hiddenAt) {
         const before = ticksOf(m.launch.pid);
         await sleep((at - t) * 1000);
-        row.samples.push({ at, pss: pssMb(m.launch.pid), cpu: cpuPercent(before, ticksOf(m.launch.pid), at - t) });
+        row.samples.push({ at, pss: pssMb(m.launch.pid), priv: privateMb(m.launch.pid), cpu: cpuPercent(before, ticksOf(m.launch.pid), at - t) });
         t = at;
       }
       await m.launch.stop();
       rows.push(row);
     }
-    console.log('\nhidden in the tray (starry sky shown, then the window closed; bare windows hide on close too): PSS MB, CPU % since the previous sample');
+    console.log('\nhidden in the tray (starry sky shown, then the window closed; bare windows hide on close too)');
+    console.log('PSS / private MB of the process tree, CPU % of one core since the previous sample');
+    const mb = (pss, priv) => `${pss.toFixed(0).padStart(4)} / ${priv.toFixed(0).padStart(3)} MB`;
     for (const row of rows)
-      console.log(`${row.label.padEnd(24)} visible ${row.visible.toFixed(0).padStart(4)} MB  ` +
-        row.samples.map((s) => `after ${String(s.at).padStart(2)} s: ${s.pss.toFixed(0).padStart(4)} MB ${s.cpu.toFixed(1).padStart(5)} %`).join('   '));
+      console.log(`${row.label.padEnd(24)} visible ${mb(row.visible, row.visiblePrivate)}   ` +
+        row.samples.map((s) => `after ${String(s.at).padStart(2)} s: ${mb(s.pss, s.priv)} ${s.cpu.toFixed(1).padStart(5)} %`).join('   '));
   }
 } finally {
   if (server) killGroup(server.child);
