@@ -297,7 +297,7 @@ async function measure(start) {
     const seconds = Number(process.hrtime.bigint() - t0) / 1e9;
     const cpu = cpuPercent(before, ticksOf(launch.pid), seconds);
     const pss = pssMb(launch.pid);
-    return { cpu, pss, fps: result.fps, p95: result.p95, gapP95: result.gapP95, webgl: result.webgl, canvas: result.canvas, launch };
+    return { cpu, pss, fps: result.fps, p95: result.p95, webgl: result.webgl, viewport: result.viewport, launch };
   } catch (error) {
     await launch.stop();
     throw error;
@@ -340,7 +340,7 @@ try {
         const pickMedian = (key) => median(runs.map((m) => m[key]));
         results[background][program.label] = {
           cpu: pickMedian('cpu'), pss: pickMedian('pss'), fps: pickMedian('fps'), p95: pickMedian('p95'),
-          webgl: runs[0].webgl, canvas: runs[0].canvas,
+          webgl: runs[0].webgl, viewport: runs[0].viewport,
         };
       }
     }
@@ -360,6 +360,9 @@ try {
     const ratio = r.host && r.chromium ? `${(r.host.cpu / Math.max(0.1, r.chromium.cpu)).toFixed(2)}, ${(r.host.pss / r.chromium.pss).toFixed(2)}` : '-';
     console.log(`${background.padEnd(11)}${programs.map((p) => `|${cell(r[p.label])}`).join('')}| ${ratio}`);
   }
+  const viewports = programs.map((p) => `${p.label} ${Object.values(results).find((r) => r[p.label])?.[p.label].viewport ?? '-'}`);
+  console.log('goals: host CPU <= Chromium\'s (starry sky <= 25 %), host PSS <= 0.5 x Chromium\'s, >= 55 fps, p95 < 4 ms');
+  console.log(`viewport (CSS px @ pixel ratio): ${viewports.join(', ')}`);
   if (Object.values(results).some((r) => Object.values(r).some((m) => m.webgl === false)))
     console.log('* no WebGL context: the particle scene shows its black box only');
 
