@@ -1,10 +1,11 @@
 // The home page with each of the six backgrounds, side by side in one run under Xvfb (software
 // rendering, as on a machine without a usable GPU): the host (probe build), a bare WebKitGTK
 // window showing the same built front end with WebKit's default settings, and Chromium --app on
-// the same page served on loopback. Per background and program: CPU in % of one core over the
-// window, PSS summed over the program's process tree, frames per second and the 95th percentile
-// of the scene's script and drawing time per frame (the animation-frame callbacks). Then the
-// host's memory once its window is hidden in the tray.
+// the same page served on loopback (its software WebGL allowed, so that it draws the same
+// picture). Per background and program: CPU in % of one core over the window, PSS summed over
+// the program's process tree, frames per second and the 95th percentile of the scene's script
+// and drawing time per frame (the animation-frame callbacks). Then the memory left once the
+// window is hidden in the tray.
 //
 // Needs a build (scripts/build.sh). Usage:
 //   node bench/home-bench.mjs [--seconds 10] [--warmup 2] [--runs 1] [--build build]
@@ -251,6 +252,9 @@ async function launchChromium(background, tag) {
   const child = spawn('/usr/bin/chromium', [
     '--app=about:blank', `--user-data-dir=${profile}`, '--remote-debugging-port=0', '--no-first-run', '--no-default-browser-check',
     '--no-sandbox', '--password-store=basic', '--window-size=1530,865', '--window-position=195,107',
+    // Without a GPU Chromium has no WebGL unless it may use its software GL: the particle scene
+    // would show its black box only, which is not the same page.
+    '--enable-unsafe-swiftshader',
   ], { stdio: 'ignore', detached: true, env });
   launch.child = child;
   launch.pid = child.pid;
@@ -274,6 +278,17 @@ async function launchChromium(background, tag) {
     await sleep(50);
     page = context.pages()[0];
   }
+  // The window's outer size includes the frame Chromium draws itself: grow it until the page
+  // gets 1530 x 865, as in the host's window.
+  const cdp = await context.newCDPSession(page);
+  const { windowId } = await cdp.send('Browser.getWindowForTarget');
+  const inner = await page.evaluate(() => [window.innerWidth, window.innerHeight]);
+  const { bounds } = await cdp.send('Browser.getWindowBounds', { windowId });
+  await cdp.send('Browser.setWindowBounds', {
+    windowId,
+    bounds: { width: bounds.width + 1530 - inner[0], height: bounds.height + 865 - inner[1] },
+  });
+  await cdp.detach();
   await context.exposeBinding('__benchPost', (_source, message) => launch.deliver(message));
   await context.addInitScript(probeScript(background));
   await page.goto(url);
