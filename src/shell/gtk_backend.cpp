@@ -5,8 +5,8 @@
 #include <atomic>
 
 #include "asset_resolver.h"
-#include "link_policy.h"
 #include "gtk_render_probe.h"
+#include "link_policy.h"
 #include "render_policy.h"
 
 namespace shell {
