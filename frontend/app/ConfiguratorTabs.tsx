@@ -1,15 +1,14 @@
 // The device page's tab view: four tabs, every panel mounted at once and kept mounted while
-// hidden, the battery and connection indicators at the right end of the tab row.
-import { useState, type ComponentType, type ReactNode } from 'react';
+// hidden, the battery and connection indicators at the right end of the tab row. Each panel is
+// a file of its own (fetched ahead once the home page is idle); a panel whose file has not
+// arrived yet is empty until it has.
+import { Suspense, useState, type ComponentType, type ReactNode } from 'react';
 import { Tabs } from '@mantine/core';
-import { KeySettingsPage } from '../keys/KeySettingsPage';
 import { DeviceStatusBar } from '../settings/DeviceStatusBar';
-import { DpiPage } from '../settings/DpiPage';
-import { PerformancePanel } from '../settings/PerformancePanel';
-import { SystemSettingsPage } from '../settings/SystemSettingsPage';
 import { useAppTranslation, useMouseContext } from '../state';
 import { fillWindowStyle, getAssetBase } from '../platform';
 import { ScreenBoundary } from './ScreenBoundary';
+import { LazyDpiPage, LazyKeySettingsPage, LazyPerformancePanel, LazySystemSettingsPage } from './devicePage.lazy';
 
 export type TabKey = 'mousekey' | 'mousedpi' | 'mouseconfig' | 'mousesetting';
 
@@ -23,10 +22,10 @@ export interface TabDefinition {
 }
 
 export const tabDefinitions: readonly TabDefinition[] = [
-  { key: 'mousekey', name: 'keySetting', icon: 'svgs/tab_mouse.svg', Panel: KeySettingsPage },
-  { key: 'mousedpi', name: 'dpiSetting', icon: 'svgs/tab_dpi.svg', Panel: DpiPage },
-  { key: 'mouseconfig', name: 'performanceSetting', icon: null, Panel: PerformancePanel },
-  { key: 'mousesetting', name: 'otherSetting', icon: 'svgs/tab_config.svg', Panel: SystemSettingsPage },
+  { key: 'mousekey', name: 'keySetting', icon: 'svgs/tab_mouse.svg', Panel: LazyKeySettingsPage },
+  { key: 'mousedpi', name: 'dpiSetting', icon: 'svgs/tab_dpi.svg', Panel: LazyDpiPage },
+  { key: 'mouseconfig', name: 'performanceSetting', icon: null, Panel: LazyPerformancePanel },
+  { key: 'mousesetting', name: 'otherSetting', icon: 'svgs/tab_config.svg', Panel: LazySystemSettingsPage },
 ];
 
 /** Three upright sliders with round knobs, in the current text colour. */
@@ -86,7 +85,9 @@ export function ConfiguratorTabs() {
         {tabDefinitions.map(({ key, Panel }) => (
           <Tabs.Panel key={key} value={key} className="configurator-panel" data-tab={key}>
             <ScreenBoundary name={key}>
-              <Panel />
+              <Suspense fallback={null}>
+                <Panel />
+              </Suspense>
             </ScreenBoundary>
           </Tabs.Panel>
         ))}

@@ -16,8 +16,10 @@ import {
   type HomeBackground,
 } from './homeBackgrounds';
 import { cardAddress, HOME_CHOOSER_FILTER, scanDevices, type HomeDeviceEntry, type ScanLink } from './homeDevices';
+import { preloadDevicePage } from './devicePage.lazy';
 import { HomeHeader } from './HomeHeader';
 import { PlusSquareIcon } from './icons';
+import { whenIdle } from './lazyPart';
 
 const RESCAN_DELAY_MS = 300;
 const UNPLUG_RELOAD_MS = 300;
@@ -140,6 +142,10 @@ export function HomePage() {
 
   // The first render uses the default; the stored choice follows once mounted.
   useEffect(() => setBackground(readHomeBackground()), []);
+
+  // Once the home page has settled, fetch the device page ahead so that opening it (and each of
+  // its tabs) shows at once.
+  useEffect(() => whenIdle(() => void preloadDevicePage().catch(() => {})), []);
 
   const setHomeBackground = (name: HomeBackground) => {
     setBackground(name);

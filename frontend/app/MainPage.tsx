@@ -1,14 +1,15 @@
 // The router of the page: the home page, or the device page once the device named by the
 // address's "productName" is connected. It connects the named device, follows history
-// navigation and reloads the start page when a device is unplugged.
-import { useEffect, useMemo, useReducer, useRef } from 'react';
+// navigation and reloads the start page when a device is unplugged. The device page is a file
+// of its own, fetched once the home page is idle and awaited before a connect starts.
+import { Suspense, useEffect, useMemo, useReducer, useRef } from 'react';
 import { DeviceMonitor, deviceFilters } from '../device';
 import { useMouseContext, useMouseStore, type MouseStore } from '../state';
 import { getQueryParam, getStartPageUrl, isIpcShell } from '../platform';
 import { ConnectGuardContext, createConnectGuard } from './connectGuard';
-import { DevicePage } from './DevicePage';
 import { HomePage } from './HomePage';
 import { ScreenBoundary } from './ScreenBoundary';
+import { LazyDevicePage, preloadDevicePage } from './devicePage.lazy';
 
 function useStoreOfPage(): MouseStore {
   const store = useMouseStore();
@@ -104,9 +105,12 @@ export function MainPage() {
       return;
     }
     started.current = true;
-    void store
-      .getState()
-      .connectMouse([...deviceFilters], nameToConnect)
+    // The device page's files first (fetched ahead once the home page was idle, so normally at
+    // hand already): the page then shows in the very render in which the connect makes it due,
+    // as part of the connect, instead of arriving after the connect has moved on.
+    void preloadDevicePage()
+      .catch((error: unknown) => console.error('device page not loaded', error))
+      .then(() => store.getState().connectMouse([...deviceFilters], nameToConnect))
       .catch((error: unknown) => console.error('connect failed', error))
       .finally(() => {
         started.current = false;
@@ -115,10 +119,12 @@ export function MainPage() {
   });
 
   const showDevice = !!currentTab && !!deviceName && deviceStatus;
+  // The connect starts once the device page's files are loaded, so nothing suspends here; the
+  // fallback only matters if that fetch failed, and then shows a blank window, no loading text.
   const content = useMemo(
     () => (
       <ScreenBoundary key={showDevice ? 'device' : 'home'} name={showDevice ? 'device page' : 'home page'}>
-        {showDevice ? <DevicePage /> : <HomePage />}
+        {showDevice ? <Suspense fallback={null}><LazyDevicePage /></Suspense> : <HomePage />}
       </ScreenBoundary>
     ),
     [showDevice],

@@ -1,13 +1,15 @@
 // The component kit's theme: always dark, the brand, deep-blue and blue colour scales, and the
-// defaults of the check box, radio and switch in the configurator's blue.
+// defaults of the check box, radio and switch in the configurator's blue. The component
+// defaults are plain objects named by component (what the components' own `extend` returns),
+// so the theme imports no component: the ones only the device page uses load with it.
 import {
-  Alert,
-  Checkbox,
   createTheme,
-  Radio,
-  Switch,
+  type AlertProps,
+  type CheckboxProps,
   type CSSVariablesResolver,
   type MantineColorsTuple,
+  type RadioProps,
+  type SwitchProps,
 } from '@mantine/core';
 
 export const PRIMARY = '#0066FF';
@@ -46,9 +48,9 @@ export const appTheme = createTheme({
   fontFamily: '"Microsoft YaHei", system-ui, -apple-system, "Segoe UI", Roboto, "Helvetica Neue", Arial, sans-serif',
   defaultRadius: 'md',
   components: {
-    Checkbox: Checkbox.extend({ defaultProps: { color: 'blue', iconColor: '#ffffff' } }),
-    Radio: Radio.extend({ defaultProps: { color: 'blue', iconColor: '#ffffff' } }),
-    Switch: Switch.extend({ defaultProps: { color: 'blue' } }),
-    Alert: Alert.extend({ styles: { title: { fontSize: 14 }, message: { fontSize: 14 } } }),
+    Checkbox: { defaultProps: { color: 'blue', iconColor: '#ffffff' } satisfies Partial<CheckboxProps> },
+    Radio: { defaultProps: { color: 'blue', iconColor: '#ffffff' } satisfies Partial<RadioProps> },
+    Switch: { defaultProps: { color: 'blue' } satisfies Partial<SwitchProps> },
+    Alert: { styles: { title: { fontSize: 14 }, message: { fontSize: 14 } } satisfies AlertProps['styles'] },
   },
 });

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { describe, expect, it, vi } from 'vitest';
-import { render } from '@testing-library/react';
-import { BackgroundScene, sceneFor } from './BackgroundScene';
+import { render, waitFor } from '@testing-library/react';
+import { BackgroundScene, loadScene, sceneFor } from './BackgroundScene';
 import { FireworksBackground } from './FireworksBackground';
 import { JellyfishBackground } from './JellyfishBackground';
 import { ParticleBackground } from './ParticleBackground';
@@ -9,7 +9,7 @@ import { SeaBackground } from './SeaBackground';
 import { SnowBackground } from './SnowBackground';
 import { StarryBackground } from './StarryBackground';
 
-describe('sceneFor', () => {
+describe('loadScene', () => {
   it.each([
     ['starry', StarryBackground],
     ['jellyfish', JellyfishBackground],
@@ -20,22 +20,31 @@ describe('sceneFor', () => {
     ['aurora', StarryBackground],
     ['', StarryBackground],
     ['constructor', StarryBackground],
-  ])('"%s" shows its scene', (name, scene) => {
-    expect(sceneFor(name)).toBe(scene);
+  ])('"%s" shows its scene', async (name, scene) => {
+    expect(await loadScene(name)).toBe(scene);
+  });
+
+  it('gives the starry sky, the default, without a fetch', () => {
+    expect(sceneFor('starry')).toBe(StarryBackground);
+    expect(sceneFor('aurora')).toBe(StarryBackground);
+    expect(sceneFor('snow')).not.toBe(SnowBackground);
   });
 });
 
 describe('BackgroundScene', () => {
-  it('a change of name unmounts one scene and mounts the other', () => {
+  it('a change of name unmounts one scene and mounts the other', async () => {
     vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(null);
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     const { container, rerender, unmount } = render(<BackgroundScene name="snow" />);
-    const snow = container.querySelector('[data-background="snow"]');
-    expect(snow?.querySelector('canvas')).not.toBeNull();
+    await waitFor(() => expect(container.querySelector('[data-background="snow"] canvas')).not.toBeNull());
     rerender(<BackgroundScene name="jellyfish" />);
     expect(container.querySelector('[data-background="snow"]')).toBeNull();
+    await waitFor(() => expect(container.querySelector('[data-background="jellyfish"] canvas')).not.toBeNull());
     expect(container.querySelectorAll('[data-background]')).toHaveLength(1);
-    expect(container.querySelector('[data-background="jellyfish"] canvas')).not.toBeNull();
+    // Back to a scene already loaded: it shows in the same render, without waiting.
+    rerender(<BackgroundScene name="snow" />);
+    expect(container.querySelector('[data-background="jellyfish"]')).toBeNull();
+    expect(container.querySelector('[data-background="snow"] canvas')).not.toBeNull();
     unmount();
   });
 });

@@ -7,7 +7,9 @@
 
 #include "asset_resolver.h"
 #include "icon_set.h"
+#include "gtk_render_probe.h"
 #include "link_policy.h"
+#include "render_policy.h"
 
 namespace shell {
 namespace {
@@ -102,6 +104,39 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
   return TRUE;
 }
 
+// --- how the web view draws ---------------------------------------------------------------
+
+// Decided once per run, on the first window. No render node means no GPU: the display is not
+// asked at all then (no GL driver is loaded for the question).
+WebKitHardwareAccelerationPolicy acceleration_policy() {
+  static const WebKitHardwareAccelerationPolicy policy = [] {
+    const bool node = has_render_node();
+    const std::string renderer = node ? display_gl_renderer(gdk_display_get_default()) : std::string();
+    return compositing_for(node, renderer) == Compositing::Hardware ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                                                     : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+  }();
+  return policy;
+}
+
+// The settings of a web view that shows one local single-page application: compositing as the
+// machine allows (see render_policy.h), no page cache (there is no page to go back to), and the
+// media features off (the front end plays no sound or video and uses no camera, microphone or
+// IndexedDB). WebGL stays on: the particle background draws with it. Local storage stays on:
+// the profiles, macros and preferences live there.
+void apply_web_view_settings(WebKitWebView* view) {
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_hardware_acceleration_policy(settings, acceleration_policy());
+  webkit_settings_set_enable_page_cache(settings, FALSE);
+  webkit_settings_set_enable_media(settings, FALSE);
+  webkit_settings_set_enable_webaudio(settings, FALSE);
+  webkit_settings_set_enable_mediasource(settings, FALSE);
+  webkit_settings_set_enable_media_stream(settings, FALSE);
+  webkit_settings_set_enable_encrypted_media(settings, FALSE);
+  webkit_settings_set_enable_webrtc(settings, FALSE);
+  webkit_settings_set_enable_html5_database(settings, FALSE);
+  webkit_settings_set_enable_webgl(settings, TRUE);
+}
+
 // Every image of "/favicon.ico" (16 to 256 pixels), so the desktop never scales a small one up.
 GList* window_icons(const vornax::AppContext& ctx) {
   GList* icons = nullptr;
@@ -159,6 +194,8 @@ Status GtkBackend::init(const vornax::AppContext& context) {
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   web_context_ = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
+  // One local page, no navigation: keep no memory or disk cache of resources.
+  webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   const std::string scheme(kAssetScheme);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
@@ -210,6 +247,7 @@ Status GtkBackend::create_window(const vornax::WindowConfig& config, MessageSink
 
   rec->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
                                            content_, nullptr));
+  apply_web_view_settings(rec->view);
   g_signal_connect(rec->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(rec->view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(rec->window, "delete-event", G_CALLBACK(on_delete), rec.get());

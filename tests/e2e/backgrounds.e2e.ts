@@ -2,7 +2,7 @@
 // a moving picture in an empty part of the page, and is still the choice after a reload.
 import { expect, test, type Page } from '@playwright/test';
 import { installVirtualMouse } from '../../testing/virtual-mouse/playwright';
-import { openHome, startInLanguage } from './helpers/app';
+import { openHome, startInLanguage, within } from './helpers/app';
 
 const BACKGROUNDS = [
   ['sea', 'Underwater World'],
@@ -75,11 +75,12 @@ for (const [name, label] of BACKGROUNDS) {
     // A click on the scene launches a rocket; the other scenes ignore it.
     await page.mouse.click(230, 500);
     await page.mouse.move(240, 420, { steps: 8 });
-    await page.waitForTimeout(400);
-    const first = await sample(page);
-    expect(first.colours, 'distinct colours in the background').toBeGreaterThan(20);
+    let first = await sample(page);
     await expect
-      .poll(async () => changedPixels(first, await sample(page)), { message: 'pixels changed since the first look', timeout: 10_000 })
+      .poll(async () => (first = await sample(page)).colours, { message: 'distinct colours in the background' })
+      .toBeGreaterThan(20);
+    await expect
+      .poll(async () => changedPixels(first, await sample(page)), { message: 'pixels changed since the first look', timeout: within(10_000) })
       .toBeGreaterThan(20);
     if (process.env.BACKGROUND_SHOTS) await page.screenshot({ path: `${process.env.BACKGROUND_SHOTS}/${name}.png` });
 

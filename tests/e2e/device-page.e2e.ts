@@ -2,7 +2,7 @@
 // on the wire, the tab view, the battery and connection indicators, leaving and unplugging.
 import { expect, test, type Page } from '@playwright/test';
 import { installVirtualMouse, virtualMouse } from '../../testing/virtual-mouse/playwright';
-import { openDevicePage, openHome, startInLanguage, tab } from './helpers/app';
+import { openDevicePage, openHome, pageTime, startInLanguage, tab } from './helpers/app';
 
 const PROFILES_KEY = 'ql_mouse_profiles_20251124094022';
 const CONNECT_ORDER = [0x52, 0x03, 0x30, 0x08, 0x0e];
@@ -64,7 +64,7 @@ test('a direct address with no permitted device stays on the home page without r
   await installVirtualMouse(page, { mice: [{ preset: 'wired', granted: false }], chooser: 'reject' });
   await page.goto('/?productName=VORNAX08');
   await expect(page.getByTestId('home-page')).toBeVisible();
-  await page.waitForTimeout(1000);
+  await pageTime(page, 500);
   // One connect attempt and the home page's two scans ask for the chooser; a retry loop would ask on and on.
   expect((await virtualMouse(page).requests()).length).toBeLessThanOrEqual(4);
 });
@@ -163,7 +163,7 @@ test('plugging in another mouse while the device page is shown changes nothing',
   await openDevicePage(page);
   await page.evaluate(() => ((window as unknown as { __beforePlug: boolean }).__beforePlug = true));
   await virtualMouse(page).add({ preset: 'receiver' });
-  await page.waitForTimeout(600);
+  await pageTime(page, 300);
   await expect(page.getByTestId('device-page')).toBeVisible();
   expect(await page.evaluate(() => (window as unknown as { __beforePlug?: boolean }).__beforePlug)).toBe(true);
 });

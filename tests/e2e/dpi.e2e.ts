@@ -4,7 +4,7 @@
 import { expect, test, type Page } from '@playwright/test';
 import { decodeConfig, FACTORY_CONFIG } from '../../testing/virtual-mouse';
 import { installVirtualMouse, virtualMouse } from '../../testing/virtual-mouse/playwright';
-import { openDevicePage, tab } from './helpers/app';
+import { openDevicePage, pageTime, tab } from './helpers/app';
 
 const CONFIG_WRITE = 0x0f;
 
@@ -159,7 +159,7 @@ test.describe('DPI page', () => {
     await page.keyboard.press('ArrowRight');
     await levelBox(page, 3).focus();
     await levelBox(page, 3).blur();
-    await page.waitForTimeout(200);
+    await pageTime(page, 200);
     expect((await configWrites(page)).length).toBe(writes);
   });
 });

@@ -2,7 +2,7 @@
 // the background menu and the context menu.
 import { expect, test, type Page } from '@playwright/test';
 import { installVirtualMouse, virtualMouse } from '../../testing/virtual-mouse/playwright';
-import { deviceCards, hostCalls, openHome, simulateAppHost, startInLanguage } from './helpers/app';
+import { deviceCards, hostCalls, openHome, pageTime, simulateAppHost, startInLanguage } from './helpers/app';
 
 function storage(page: Page, keys: string[]) {
   return page.evaluate((ks) => Object.fromEntries(ks.map((k) => [k, localStorage.getItem(k)])), keys);
@@ -52,8 +52,8 @@ for (const c of listCases) {
     await startInLanguage(page, 'en_US');
     await installVirtualMouse(page, { mice: c.mice });
     await openHome(page);
-    // The first scan and the one 300 ms later have both ended.
-    await page.waitForTimeout(700);
+    // The rescan 300 ms after the first scan has started (the count shows again once it ends).
+    await pageTime(page, 350);
     await expect(deviceCards(page)).toHaveCount(c.cards);
     await expect(page.getByTestId('device-count')).toHaveText(`Found ${c.cards} devices`);
     if (c.cards) await expect(deviceCards(page).first()).toContainText('VORNAX08');

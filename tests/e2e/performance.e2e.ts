@@ -3,7 +3,7 @@
 import { expect, test, type Page } from '@playwright/test';
 import { decodeConfig, FACTORY_CONFIG, type PresetName } from '../../testing/virtual-mouse';
 import { installVirtualMouse, virtualMouse } from '../../testing/virtual-mouse/playwright';
-import { openDevicePage, startInLanguage, tab } from './helpers/app';
+import { openDevicePage, pageTime, startInLanguage, tab } from './helpers/app';
 
 async function openPerformanceTab(page: Page, preset: PresetName, config: Partial<typeof FACTORY_CONFIG> = {}) {
   await installVirtualMouse(page, { mice: [{ preset, state: { config } }] });
@@ -28,7 +28,7 @@ test.describe('performance panel', () => {
     const only = panel(page).getByRole('radio', { name: '1000' });
     await expect(only).toBeChecked();
     await only.click();
-    await page.waitForTimeout(200);
+    await pageTime(page, 200);
     expect(await commands(page)).toEqual([]);
   });
 
@@ -67,7 +67,7 @@ test.describe('performance panel', () => {
     await vm.setState({ config: { dpi_index: 5 } });
     await vm.addFault({ kind: 'silent', command: 0x0e, times: 1 });
     await panel(page).getByRole('radio', { name: '125' }).check();
-    await expect.poll(() => commands(page), { timeout: 3000 }).toEqual([0x0e, 0x0f]);
+    await expect.poll(() => commands(page)).toEqual([0x0e, 0x0f]);
     expect(await lastWrite(page)).toMatchObject({ ...FACTORY_CONFIG, report_rate: 0, dpi_index: 1 });
   });
 
@@ -79,7 +79,7 @@ test.describe('performance panel', () => {
     await panel(page).getByRole('button', { name: 'Touring Flash' }).click();
     await expect(button).toHaveText('Touring Flash');
     await expect.poll(() => commands(page)).toEqual([0x21]);
-    await page.waitForTimeout(200);
+    await pageTime(page, 200);
     expect(await commands(page)).toEqual([0x21]);
   });
 

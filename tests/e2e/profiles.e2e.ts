@@ -2,7 +2,7 @@
 // switch (and its wire order), import and export, with their notices.
 import { expect, test, type Page } from '@playwright/test';
 import { installVirtualMouse, virtualMouse } from '../../testing/virtual-mouse/playwright';
-import { openDevicePage, startInLanguage } from './helpers/app';
+import { openDevicePage, pageTime, startInLanguage, waitForConnect } from './helpers/app';
 
 const STORE_KEY = 'ql_mouse_profiles_20251124094022';
 
@@ -126,9 +126,8 @@ test.describe('profile sidebar', () => {
     await vm.clearLog();
     await page.reload();
     await expect(rows(page)).toHaveCount(2);
-    // Let the reconnect finish its reads (the configuration read is the last one) before watching.
-    await expect.poll(async () => (await vm.log()).some((e) => e.command === 0x0e)).toBe(true);
-    await page.waitForTimeout(150);
+    // Let the reconnect finish (the configuration read is its last) before watching.
+    await waitForConnect(page);
     await vm.clearLog();
 
     await rows(page).nth(1).locator('.profile-row-name').click();
@@ -145,7 +144,7 @@ test.describe('profile sidebar', () => {
     // Clicking the active row again does nothing.
     await vm.clearLog();
     await rows(page).nth(1).locator('.profile-row-name').click();
-    await page.waitForTimeout(200);
+    await pageTime(page, 200);
     expect(await vm.log()).toEqual([]);
   });
 

@@ -6,7 +6,7 @@ import { expect, test, type Page } from '@playwright/test';
 import type { MouseOptions } from '../../testing/virtual-mouse';
 import { installVirtualMouse, virtualMouse } from '../../testing/virtual-mouse/playwright';
 import { flashOf, updateChannelState, UPDATE_KIND, type UpdateChannelOptions } from '../../testing/virtual-mouse/update-channel';
-import { deviceCards, openDevicePage, startInLanguage, tab } from './helpers/app';
+import { deviceCards, openDevicePage, startInLanguage, tab, within } from './helpers/app';
 
 const IMAGE = readFileSync(new URL('./fixtures/firmware-test.bin', import.meta.url));
 const BASE = 0x0001_0000;
@@ -69,7 +69,7 @@ test.describe('system settings page', () => {
     const dialog = await confirmUpdate(page);
     await expect(dialog.getByRole('progressbar')).toBeVisible();
     await expect(dialog.getByTestId('firmware-progress-message')).toHaveText(/^\d+%$/);
-    await expect(page.getByText('Firmware upgrade successful! The device will automatically restart')).toBeVisible({ timeout: 15_000 });
+    await expect(page.getByText('Firmware upgrade successful! The device will automatically restart')).toBeVisible({ timeout: within(15_000) });
     // The update has ended: the dialog offers its buttons again.
     await expect(dialog.getByRole('button', { name: 'Confirm upgrade' })).toBeVisible();
 
@@ -82,8 +82,8 @@ test.describe('system settings page', () => {
     expect(await vm.problems()).toEqual([]);
 
     // The restart unplugs the mouse (the page goes home) and plugs it back with the new version.
-    await expect(page.getByTestId('home-page')).toBeVisible({ timeout: 10_000 });
-    await expect(deviceCards(page)).toHaveCount(1, { timeout: 10_000 });
+    await expect(page.getByTestId('home-page')).toBeVisible({ timeout: within(10_000) });
+    await expect(deviceCards(page)).toHaveCount(1, { timeout: within(10_000) });
     expect((await vm.snapshot()).mice[0]).toMatchObject({ plugged: true, state: { version: '1.0.0' } });
     expect(updateChannelState((await vm.snapshot()).mice[0])!.restarts).toBe(1);
   });
@@ -117,7 +117,7 @@ test.describe('system settings page', () => {
   test('a missing image fails the update and nothing reaches the update channel', async ({ page }) => {
     await openSystemTab(page, updateMouse('0.9.9'));
     const dialog = await confirmUpdate(page);
-    await expect(page.getByText('Firmware upgrade failed, please try again')).toBeVisible({ timeout: 10_000 });
+    await expect(page.getByText('Firmware upgrade failed, please try again')).toBeVisible({ timeout: within(10_000) });
     await expect(dialog.getByRole('button', { name: 'Confirm upgrade' })).toBeVisible();
     expect((await virtualMouse(page).log()).filter((e) => e.endpoint === 'update')).toEqual([]);
   });

@@ -3,6 +3,31 @@
 import { expect, type Page } from '@playwright/test';
 import { virtualMouse } from '../../../testing/virtual-mouse/playwright';
 
+/**
+ * A time limit for a step that takes `ms` on a free machine, grown as the suite's own limits
+ * are (playwright.config.ts measures the machine once and hands the factor to the workers).
+ */
+export function within(ms: number): number {
+  const slowdown = Number(JSON.parse(process.env.E2E_MACHINE ?? '{}').slowdown ?? 1);
+  return Math.round(ms * (Number.isFinite(slowdown) && slowdown > 1 ? slowdown : 1));
+}
+
+/**
+ * Lets `ms` pass on the page's own clock, in `hops` timers each set once the previous one has
+ * fired. Timers fire in the order of their due times, so every timer the page had set for at
+ * most `ms` before this call (a debounce, a retry, a pause in a flow) has fired by the end,
+ * however long a busy machine makes that take. Use it to let something the page was about to
+ * do happen (or be seen not to happen) instead of sleeping for a guessed time.
+ */
+export async function pageTime(page: Page, ms: number, hops = 2): Promise<void> {
+  await page.evaluate(
+    async ([delay, count]) => {
+      for (let i = 0; i < count; i++) await new Promise((resolve) => setTimeout(resolve, delay));
+    },
+    [ms, hops] as const,
+  );
+}
+
 /** One call that the page made to the simulated host. */
 export interface HostCall {
   cmd: string;
@@ -86,11 +111,13 @@ const configReads = async (page: Page, mouseId?: string) =>
 /**
  * Waits until the connect has finished: the mouse (`mouseId`, default the first) has received
  * more configuration reads (0x0E) than `before`, and the report listeners that the connect
- * installs 100 ms later are in place.
+ * installs 100 ms after the read's answer are in place. The answer was due a few milliseconds
+ * after the read, so the first 150 ms hop on the page's clock ends after it has been handled
+ * (and the connect's 100 ms pause set); the second ends after that pause.
  */
 export async function waitForConnect(page: Page, mouseId?: string, before = 0): Promise<void> {
-  await expect.poll(() => configReads(page, mouseId), { timeout: 10_000 }).toBeGreaterThan(before);
-  await page.waitForTimeout(250);
+  await expect.poll(() => configReads(page, mouseId), { timeout: within(10_000) }).toBeGreaterThan(before);
+  await pageTime(page, 150, 2);
 }
 
 /**
