@@ -50,6 +50,7 @@ class GtkBackend final : public Backend {
   void save_dialog(const Json& options, std::function<void(std::optional<std::string>)> done) override;
   void open_dialog(const Json& options, std::function<void(std::vector<std::string>)> done) override;
   Status launch_uri(const std::string& uri) override;
+  hid::Platform hid_platform() override;  // gtk_hid.cpp
 
   // Used by the signal trampolines.
   const vornax::AppContext* context() const { return context_; }
@@ -71,6 +72,9 @@ class GtkBackend final : public Backend {
   std::vector<guint> watches_;  // fd sources, removed with the backend
 };
 
+// Adds the page script of navigator.hid to the window `label`'s pages (gtk_hid.cpp).
+void add_hid_page_script(WebKitUserContentManager* content, std::string_view label);
+
 #ifdef VORNAX08_PROBE
 // Test-only observation points of the probe build (tests/integration/probe_hooks.cpp).
 namespace probe {
@@ -78,6 +82,10 @@ void on_content_manager(WebKitUserContentManager* manager);
 void on_load_finished(const char* uri);
 void on_tray_menu(const Menu& menu);
 void on_tray_created(GtkStatusIcon* icon);
+void on_hid_chooser(const std::vector<hid::ChooserEntry>& rows);
+// With $VORNAX08_PROBE_SECOND_WINDOW set: a second window "second" beside "main", showing the
+// same page, so tests can see what a window other than "main" gets.
+std::optional<vornax::WindowConfig> second_window(const vornax::WindowConfig& created);
 }  // namespace probe
 #endif
 
