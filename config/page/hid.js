@@ -5,8 +5,10 @@
 // one long poll per page and are dispatched in the order the host saw them.
 (function () {
   'use strict';
+  // Only the application's own pages (the host's origin, served from its compiled-in files).
+  var APP_ORIGIN = 'vornax://localhost';
   var internals = window.__APP_HOST_INTERNALS__;
-  if (!internals || window.top !== window || 'hid' in navigator) return;
+  if (!internals || window.top !== window || location.origin !== APP_ORIGIN || 'hid' in navigator) return;
   var invoke = internals.invoke;
   var PREFIX = 'webhid|';
   var KEY = {};  // only this script may make device and event objects

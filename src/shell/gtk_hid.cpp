@@ -8,7 +8,6 @@
 
 #include "gtk_backend.h"
 #include "hid_hidraw.h"
-#include "link_policy.h"
 #ifdef VORNAX08_PROBE
 #include "hid_socket_source.h"
 #endif
@@ -138,12 +137,12 @@ void show_chooser(GtkWindow* parent, std::vector<hid::ChooserEntry> rows, std::f
 
 void add_hid_page_script(WebKitUserContentManager* content, std::string_view window_label) {
   if (window_label != hid::kWindow) return;
-  // Only pages of the app's own origin get it; a page of any other origin has no navigator.hid.
-  const std::string origin_pattern = std::string(kAppOrigin) + "/*";
-  const gchar* allow[] = {origin_pattern.c_str(), nullptr};
+  // The script itself leaves every page of another origin without navigator.hid. (An allow-list
+  // of URL patterns cannot name the origin's bare address "vornax://localhost", which has no
+  // path, so the check is the script's own.)
   const std::string source(vornax::kScriptHid);
   WebKitUserScript* s = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, s);
   webkit_user_script_unref(s);
 }
@@ -173,8 +172,10 @@ hid::Platform GtkBackend::hid_platform() {
         std::function<void()> fn;
         std::shared_ptr<std::atomic<bool>> alive;
       };
+      // Above the default priority: under load the loop's default sources (drawing among them)
+      // would hold device reports back for long enough that replies miss their read windows.
       g_idle_add_full(
-          G_PRIORITY_DEFAULT,
+          G_PRIORITY_HIGH,
           [](gpointer j) -> gboolean {
             auto* job = static_cast<Job*>(j);
             if (*job->alive) job->fn();

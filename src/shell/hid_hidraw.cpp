@@ -135,7 +135,7 @@ class HidrawSource final : public DeviceSource {
     monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
     if (monitor_ && udev_monitor_filter_add_match_subsystem_devtype(monitor_, "hidraw", nullptr) == 0 &&
         udev_monitor_enable_receiving(monitor_) == 0) {
-      watch_ = g_unix_fd_add(udev_monitor_get_fd(monitor_), G_IO_IN, &HidrawSource::on_monitor, this);
+      watch_ = g_unix_fd_add(udev_monitor_get_fd(monitor_), G_IO_IN, &HidrawSource::on_monitor, this);  // hot-plug: no hurry
     }
     udev_enumerate* list = udev_enumerate_new(udev_);
     if (!list) return;

@@ -73,7 +73,7 @@ void Service::attached(InterfaceInfo info) {
   }
   if (devices_.count(info.id)) detached(info.id);
   Device d;
-  d.page_id = "h" + std::to_string(next_page_id_++);
+  d.page_id = std::to_string(next_page_id_++).insert(0, 1, 'h');
   d.descriptor = std::move(*parsed.descriptor);
   d.key = GrantKey{info.vendor_id, info.product_id, info.serial, info.product_name};
   d.info = std::move(info);

@@ -90,7 +90,8 @@ class SocketSource final : public DeviceSource {
     }
     fd_ = fd;
     lines_.clear();
-    watch_ = g_unix_fd_add(fd_, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), &SocketSource::on_readable, this);
+    // Device traffic goes before the loop's default work, as the hidraw readers' does.
+    watch_ = g_unix_fd_add_full(G_PRIORITY_HIGH, fd_, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), &SocketSource::on_readable, this, nullptr);
     return true;
   }
 

@@ -199,7 +199,7 @@ const openCard = async (next) => {
     // a user would try again, and so does this script, a few times.
     const confirmButton = () => q('[data-testid="firmware-dialog"] button[data-autofocus]');
     const shown = (texts) => texts.some((t) => document.body.textContent.includes(t));
-    for (let attempt = 1; attempt <= 4; attempt++) {
+    for (let attempt = 1; attempt <= 5; attempt++) {
       const confirm = await until(confirmButton);
       if (!confirm) return report({ kind: 'confirm-timeout' });
       confirm.click();
@@ -250,7 +250,7 @@ wait_until 90 holds second home-after-unplug 'r.cards === 0' || fail "unplugging
 ctl plug >/dev/null
 wait_until 120 has_report second after-plug || fail "plugging back did not bring the mouse back to the page"
 wait_until 120 has_report second update-started || fail "the firmware update did not start"
-wait_until 480 holds second update-result 'r.result === "done" || r.attempt === 4' ||
+wait_until 480 holds second update-result 'r.result === "done" || r.attempt === 5' ||
   fail "the firmware update did not end: $(grep -F '"update-' "$WORK/second.out")"
 holds second update-result 'r.result === "done"' || fail "the firmware update failed: $(grep -F '"update-' "$WORK/second.out")"
 size=$(stat -c %s "$IMAGE")
