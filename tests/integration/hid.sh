@@ -84,8 +84,15 @@ async function offerGesture() {
   frame.srcdoc = '<script>parent.postMessage({ frameHid: typeof navigator.hid }, "*")<\/script>';
   window.addEventListener('message', (e) => report({ kind: 'frame', data: e.data }));
   document.body.appendChild(frame);
-  q('[data-testid="add-device"]').focus();
-  report({ kind: 'add-focused', focused: document.activeElement === q('[data-testid="add-device"]') });
+  // A rescan disables the button for a moment, which takes its focus: give it back each time.
+  const add = () => q('[data-testid="add-device"]');
+  const keepFocus = () => {
+    if (cards() > 0) return;
+    if (add() && !add().disabled && document.activeElement !== add()) add().focus();
+    setTimeout(keepFocus, 50);
+  };
+  keepFocus();
+  report({ kind: 'add-focused', focused: document.activeElement === add() });
 }
 JS
 export VORNAX08_PROBE_SCRIPT="$WORK/first.js" VORNAX08_PROBE_CHOOSER=first
@@ -99,10 +106,15 @@ holds first no-gesture 'r.result.err.startsWith("SecurityError: ") && r.result.e
 grep -qF 'probe: hid-chooser' "$WORK/first.out" && fail "a chooser opened without a gesture"
 wait_until 30 has_visible_main_window || fail "no main window"
 win=$(visible_main_window)
-# The user's key press on the focused "add device" button is the gesture.
-xdotool windowfocus --sync "$win" 2>/dev/null || true
-xdotool key Return
-wait_until 60 has_line first 'probe: hid-chooser 1 [R5 Wired a8a4:2255]' || fail "the chooser did not list the mouse once"
+# The user's key press on the focused "add device" button is the gesture. A press that came
+# while a rescan had the button disabled did nothing; press again then.
+chooser_shown() { has_line first 'probe: hid-chooser'; }
+for press in 1 2 3 4 5; do
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  xdotool key Return
+  wait_until 15 chooser_shown && break
+done
+wait_until 30 has_line first 'probe: hid-chooser 1 [R5 Wired a8a4:2255]' || fail "the chooser did not list the mouse once"
 wait_until 60 has_report first granted || fail "the chosen mouse did not show as a card"
 holds first granted 'r.cards === 1 && r.interfaces.join() === "1+ff01,ff06"' ||
   fail "one card, and both interfaces of the mouse granted: $(page_report first granted)"
@@ -165,8 +177,18 @@ const openCard = async (next) => {
     const box = await until(() => q('[data-tab="mousedpi"] input[aria-label$=" value"]:not([readonly])'));
     if (!box) return report({ kind: 'dpi-timeout' });
     setStage('unplug');
+    // The box keeps the focus, with its text selected, until the typed value is in.
+    const hold = () => {
+      if (box.value === '1650') return;
+      if (document.activeElement !== box) {
+        box.focus();
+        box.select();
+      }
+      setTimeout(hold, 50);
+    };
     box.focus();
     box.select();
+    hold();
     report({ kind: 'dpi-ready', level: box.getAttribute('aria-label'), value: box.value });
     if (!(await until(() => box.value === '1650'))) return report({ kind: 'dpi-typed-timeout', value: box.value });
     report({ kind: 'dpi-done' });
@@ -236,10 +258,14 @@ wait_until 60 has_report second dpi-ready || fail "the DPI page did not offer it
 holds second dpi-ready 'r.level === "DPI 2 value"' || fail "expected level 2 selected: $(page_report second dpi-ready)"
 wait_until 30 has_visible_main_window || fail "no main window"
 win=$(visible_main_window)
-xdotool windowfocus --sync "$win" 2>/dev/null || true
-xdotool type --delay 60 1625
-xdotool key Return
-wait_until 30 has_report second dpi-done || fail "the DPI box did not take the typed value"
+for attempt in 1 2 3; do
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  xdotool key ctrl+a
+  xdotool type --delay 60 1625
+  xdotool key Return
+  wait_until 15 has_report second dpi-done && break
+done
+has_report second dpi-done || fail "the DPI box did not take the typed value"
 last_frame() { frames_of 15 | node -e 'const l = JSON.parse(require("fs").readFileSync(0, "utf8")); console.log(JSON.stringify(l.at(-1) ?? null))'; }
 frame_is_expected() { [[ $(last_frame) == "$expected_frame" ]]; }
 wait_until 30 frame_is_expected || fail "the 0x0F frame the mouse got: $(last_frame), expected $expected_frame"
