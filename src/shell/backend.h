@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hid_service.h"
 #include "shell.h"
 
 namespace shell {
@@ -52,6 +53,9 @@ class Backend {
                            std::function<void(std::vector<std::string>)> done) = 0;
   // Opens a checked link with the system's handler, without a shell.
   virtual Status launch_uri(const std::string& uri) = 0;
+  // What WebHID in the page runs on (device source, chooser, grants file); after init. Without
+  // a source the page gets no navigator.hid service.
+  virtual hid::Platform hid_platform() { return {}; }
 };
 
 }  // namespace shell

@@ -9,6 +9,7 @@
 #include <typeindex>
 
 #include "backend.h"
+#include "hid_service.h"
 #include "path_scope.h"
 #include "shell.h"
 #include "tasks.h"
@@ -24,6 +25,7 @@ struct Core : std::enable_shared_from_this<Core> {
   std::map<std::type_index, std::shared_ptr<void>> state;
   TaskRuntime tasks;
   PathScopes scopes;
+  std::unique_ptr<hid::Service> hid;  // the page's navigator.hid, when the backend offers it
   std::atomic<bool> loop_running{false};
 
   AppHandle handle() { return AppHandle(shared_from_this()); }

@@ -212,6 +212,9 @@ GtkWindowRecord* GtkBackend::window(std::string_view label) {
 Status GtkBackend::create_window(const vornax::WindowConfig& config, MessageSink sink) {
   auto rec = std::make_unique<GtkWindowRecord>();
   rec->label = config.label;
+#ifdef VORNAX08_PROBE
+  const MessageSink probe_sink = sink;
+#endif
   rec->sink = std::move(sink);
   rec->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* win = GTK_WINDOW(rec->window);
@@ -239,6 +242,7 @@ Status GtkBackend::create_window(const vornax::WindowConfig& config, MessageSink
   add_script(context_->internals_script);
   if (context_->with_global_api)
     for (auto script : context_->global_api_scripts) add_script(script);
+  add_hid_page_script(content_, config.label);
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, "__app_host__", nullptr);
   g_signal_connect(content_, "script-message-with-reply-received::__app_host__", G_CALLBACK(on_script_message), rec.get());
 #ifdef VORNAX08_PROBE
@@ -256,6 +260,9 @@ Status GtkBackend::create_window(const vornax::WindowConfig& config, MessageSink
   webkit_web_view_load_uri(rec->view, start.c_str());
   gtk_widget_show_all(rec->window);
   windows_.emplace(config.label, std::move(rec));
+#ifdef VORNAX08_PROBE
+  if (auto second = probe::second_window(config)) return create_window(*second, probe_sink);
+#endif
   return std::nullopt;
 }
 

@@ -58,6 +58,7 @@ class GtkBackend final : public Backend {
   void open_dialog(std::string_view parent, const Json& options,
                    std::function<void(std::vector<std::string>)> done) override;
   Status launch_uri(const std::string& uri) override;
+  hid::Platform hid_platform() override;  // gtk_hid.cpp
 
   // Used by the signal trampolines.
   const vornax::AppContext* context() const { return context_; }
@@ -87,6 +88,8 @@ class GtkBackend final : public Backend {
 // The X server's current time for `window`, or GDK_CURRENT_TIME off X11 (gtk_x11.cpp: kept apart,
 // as Xlib's macros clash with the shell's names).
 guint32 x11_server_time(GdkWindow* window);
+// Adds the page script of navigator.hid to the window `label`'s pages (gtk_hid.cpp).
+void add_hid_page_script(WebKitUserContentManager* content, std::string_view label);
 
 #ifdef VORNAX08_PROBE
 // Test-only observation points of the probe build (tests/integration/probe_hooks.cpp).
@@ -96,6 +99,10 @@ void on_load_finished(const char* uri);
 void on_tray_menu(const Menu& menu);
 void on_tray_created(GtkStatusIcon* icon);
 void on_sni_shown(bool shown, const std::string& service);
+void on_hid_chooser(const std::vector<hid::ChooserEntry>& rows);
+// With $VORNAX08_PROBE_SECOND_WINDOW set: a second window "second" beside "main", showing the
+// same page, so tests can see what a window other than "main" gets.
+std::optional<vornax::WindowConfig> second_window(const vornax::WindowConfig& created);
 }  // namespace probe
 #endif
 

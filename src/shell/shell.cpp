@@ -157,6 +157,11 @@ void Core::dispatch(std::string label, bool local, const std::string& json, Resp
   }
   Invoke invoke{message["cmd"].get<std::string>(), std::move(payload), responder, std::move(label), handle()};
   const std::string& cmd = invoke.command;
+  // navigator.hid belongs to the web view, not to a plugin: its calls carry their own checks.
+  if (hid && cmd.rfind(hid::kCommandPrefix, 0) == 0) {
+    hid->handle(invoke, local);
+    return;
+  }
   if (cmd.rfind("plugin:", 0) == 0) {
     if (auto refusal = context.authority.check(cmd, invoke.window_label, local)) {
       responder.reject(*refusal);
@@ -204,6 +209,10 @@ Expected<int> Builder::run(vornax::AppContext context, std::unique_ptr<Backend> 
     if (outcome.exit_now) return *outcome.exit_now;
   }
   if (Status err = core->backend->init(core->context)) return *err;
+  if (hid::Platform platform = core->backend->hid_platform(); platform.source) {
+    core->hid = std::make_unique<hid::Service>(std::move(platform));
+    core->hid->start();
+  }
   std::weak_ptr<Core> weak = core;
   MessageSink sink = [weak](std::string label, bool local, std::string json, Responder::Sink reply) {
     if (auto c = weak.lock()) c->dispatch(std::move(label), local, json, std::move(reply));
@@ -221,6 +230,8 @@ Expected<int> Builder::run(vornax::AppContext context, std::unique_ptr<Backend> 
   core->loop_running = true;
   const int code = core->backend->run_loop();
   core->loop_running = false;
+  // Device readers end before the window and the backend go.
+  if (core->hid) core->hid->stop();
   core->tasks.stop();
   for (auto& s : core->services) s->on_exit();
   // Managed values (the tray icon) and the backend's window, tray and fd-watch records hold
@@ -229,6 +240,7 @@ Expected<int> Builder::run(vornax::AppContext context, std::unique_ptr<Backend> 
     std::lock_guard lock(core->state_mu);
     core->state.clear();
   }
+  core->hid.reset();
   core->backend.reset();
   return code;
 }

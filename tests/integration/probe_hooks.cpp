@@ -55,6 +55,25 @@ void on_tray_menu(const Menu& menu) {
   say(line);
 }
 
+void on_hid_chooser(const std::vector<hid::ChooserEntry>& rows) {
+  std::string line = "hid-chooser " + std::to_string(rows.size());
+  for (const auto& row : rows) {
+    char ids[16];
+    std::snprintf(ids, sizeof ids, "%04x:%04x", row.vendor_id, row.product_id);
+    line += " [" + row.name + " " + ids + (row.problem.empty() ? "" : " " + row.problem) + "]";
+  }
+  say(line);
+}
+
+std::optional<vornax::WindowConfig> second_window(const vornax::WindowConfig& created) {
+  if (created.label != "main" || !g_getenv("VORNAX08_PROBE_SECOND_WINDOW")) return std::nullopt;
+  vornax::WindowConfig second = created;
+  second.label = "second";
+  second.title = created.title + " second";
+  second.center = false;
+  return second;
+}
+
 void on_tray_created(GtkStatusIcon* icon) {
   say("tray-created");
   g_signal_connect(icon, "notify::embedded", G_CALLBACK(on_embedded), nullptr);

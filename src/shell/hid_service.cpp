@@ -1,0 +1,365 @@
+#include "hid_service.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "link_policy.h"
+
+namespace shell::hid {
+namespace {
+
+const std::string kOrigin(kAppOrigin);
+
+void reject(const Invoke& invoke, std::string_view name, std::string_view message) {
+  invoke.responder.reject(dom_error(name, message));
+}
+
+std::optional<std::string> text_arg(const Json& payload, const char* key) {
+  const auto it = payload.find(key);
+  if (it == payload.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+std::optional<std::uint8_t> report_id_arg(const Json& payload) {
+  const auto it = payload.find("reportId");
+  if (it == payload.end() || !it->is_number_integer()) return std::nullopt;
+  const auto v = it->get<std::int64_t>();
+  if (v < 0 || v > 0xFF) return std::nullopt;
+  return static_cast<std::uint8_t>(v);
+}
+
+bool is_missing_device(const std::string& error) {
+  return error == "ENODEV" || error == "ENOENT" || error == "ENXIO" || error == "ESHUTDOWN";
+}
+
+}  // namespace
+
+Service::Service(Platform platform) : platform_(std::move(platform)), grants_(platform_.grants_path) {
+  if (!platform_.log) platform_.log = [](const std::string& line) {
+    std::fprintf(stderr, "hid: %s\n", line.c_str());
+    std::fflush(stderr);
+  };
+  if (!grants_.notice.empty()) notice(std::exchange(grants_.notice, {}));
+}
+
+Service::~Service() {
+  *alive_ = false;
+  stop();
+}
+
+void Service::notice(const std::string& text) { platform_.log(text); }
+
+void Service::start() {
+  if (running_ || !platform_.source) return;
+  running_ = true;
+  platform_.source->start(*this);
+}
+
+void Service::stop() {
+  if (!running_) return;
+  running_ = false;
+  platform_.source->stop();
+  end_session();
+}
+
+// ---------------------------------------------------------------- source events
+
+void Service::attached(InterfaceInfo info) {
+  if (!running_) return;
+  ParseResult parsed = parse_descriptor(info.descriptor);
+  if (!parsed.descriptor) {
+    notice("interface " + (info.node.empty() ? info.id : info.node) + " (" + info.product_name + ") left out: " + parsed.error);
+    return;
+  }
+  if (devices_.count(info.id)) detached(info.id);
+  Device d;
+  d.page_id = std::to_string(next_page_id_++).insert(0, 1, 'h');
+  d.descriptor = std::move(*parsed.descriptor);
+  d.key = GrantKey{info.vendor_id, info.product_id, info.serial, info.product_name};
+  d.info = std::move(info);
+  const std::string id = d.info.id;
+  auto& stored = devices_.emplace(id, std::move(d)).first->second;
+  if (is_granted(stored)) push(Json{{"type", "connect"}, {"device", device_json(stored)}}, false);
+}
+
+void Service::detached(const std::string& id) {
+  const auto it = devices_.find(id);
+  if (it == devices_.end()) return;
+  Device d = std::move(it->second);
+  devices_.erase(it);
+  if (d.opened) platform_.source->close(id);
+  if (is_granted(d)) push(Json{{"type", "disconnect"}, {"id", d.page_id}}, false);
+}
+
+void Service::input(const std::string& id, Bytes raw) {
+  const auto it = devices_.find(id);
+  if (it == devices_.end() || !it->second.opened) return;
+  const Split split = split_input(it->second.descriptor, raw);
+  if (!split.ok) return;
+  push(Json{{"type", "input"}, {"id", it->second.page_id}, {"reportId", split.report_id}, {"data", to_hex(split.data)}}, true);
+}
+
+// ---------------------------------------------------------------- sessions and events
+
+void Service::push(Json event, bool droppable) {
+  if (!session_) return;
+  if (droppable && session_->events.size() >= kMaxQueuedEvents) {
+    if (!session_->dropped_warned) notice("the page is not taking input reports; further ones are dropped until it does");
+    session_->dropped_warned = true;
+    return;
+  }
+  session_->events.push_back(std::move(event));
+  flush_poll();
+}
+
+void Service::flush_poll() {
+  if (!session_ || !session_->poll || session_->events.empty()) return;
+  Json list = Json::array();
+  for (auto& e : session_->events) list.push_back(std::move(e));
+  session_->events.clear();
+  session_->dropped_warned = false;
+  Responder poll = std::move(*session_->poll);
+  session_->poll.reset();
+  poll.resolve(Json{{"events", std::move(list)}});
+}
+
+// The page went away or a new one came: its open devices close and its waiting poll ends.
+void Service::end_session() {
+  for (auto& [id, d] : devices_) {
+    if (d.opened) platform_.source->close(id);
+    d.opened = false;
+  }
+  if (session_ && session_->poll) session_->poll->resolve(Json{{"ended", true}});
+  session_.reset();
+}
+
+void Service::op_session(Invoke& invoke) {
+  end_session();
+  session_ = Session{};
+  session_->id = next_session_++;
+  invoke.responder.resolve(Json{{"session", session_->id}});
+}
+
+void Service::op_events(Invoke& invoke) {
+  const auto it = invoke.payload.find("session");
+  if (!session_ || it == invoke.payload.end() || !it->is_number_unsigned() || it->get<std::uint64_t>() != session_->id)
+    return invoke.responder.resolve(Json{{"ended", true}});
+  if (session_->poll) session_->poll->resolve(Json{{"events", Json::array()}});
+  session_->poll = invoke.responder;
+  flush_poll();
+}
+
+// ---------------------------------------------------------------- lookups
+
+bool Service::is_granted(const Device& d) const { return grants_.granted(kOrigin, d.key); }
+
+Service::Device* Service::by_page_id(const std::string& page_id) {
+  for (auto& [id, d] : devices_)
+    if (d.page_id == page_id) return &d;
+  return nullptr;
+}
+
+// The attached device the call names, when this origin may use it; an unknown, detached or
+// never-granted device look the same to the page.
+Service::Device* Service::granted_device(const Json& payload) {
+  const auto page_id = text_arg(payload, "id");
+  if (!page_id) return nullptr;
+  Device* d = by_page_id(*page_id);
+  return d && is_granted(*d) ? d : nullptr;
+}
+
+Json Service::device_json(const Device& d) const {
+  return Json{{"id", d.page_id},
+              {"vendorId", d.info.vendor_id},
+              {"productId", d.info.product_id},
+              {"productName", d.info.product_name},
+              {"collections", collections_json(d.descriptor.collections)}};
+}
+
+// ---------------------------------------------------------------- calls
+
+void Service::handle(Invoke& invoke, bool local) {
+  const std::string op = invoke.command.substr(kCommandPrefix.size());
+  if (invoke.window_label != kWindow)
+    return reject(invoke, "SecurityError", "WebHID is available only in the window \"main\".");
+  if (!local) return reject(invoke, "SecurityError", "WebHID is available only to the application's own pages.");
+  if (!running_) return reject(invoke, "InvalidStateError", "WebHID has stopped.");
+  if (op == "session") return op_session(invoke);
+  if (op == "events") return op_events(invoke);
+  if (op == "get_devices") return op_get_devices(invoke);
+  if (op == "request_device") return op_request_device(invoke);
+  if (op == "open") return op_open(invoke);
+  if (op == "close") return op_close(invoke);
+  if (op == "forget") return op_forget(invoke);
+  if (op == "send_report") return op_send(invoke, Direction::Output);
+  if (op == "send_feature_report") return op_send(invoke, Direction::Feature);
+  if (op == "receive_feature_report") return op_receive_feature(invoke);
+  reject(invoke, "NotSupportedError", "Unknown WebHID operation " + op + ".");
+}
+
+void Service::op_get_devices(Invoke& invoke) {
+  Json list = Json::array();
+  for (const auto& [id, d] : devices_)
+    if (is_granted(d)) list.push_back(device_json(d));
+  invoke.responder.resolve(std::move(list));
+}
+
+void Service::op_request_device(Invoke& invoke) {
+  std::string error;
+  const auto filters = parse_filters(invoke.payload.value("filters", Json()), &error);
+  if (!filters) return reject(invoke, "TypeError", error);
+  if (choosing_) return reject(invoke, "InvalidStateError", "A device chooser is already open.");
+  std::vector<ChooserEntry> rows;
+  for (const auto& [id, d] : devices_) {
+    if (!matches_any(*filters, d.info.vendor_id, d.info.product_id, d.descriptor.collections)) continue;
+    auto same = std::find_if(rows.begin(), rows.end(), [&](const ChooserEntry& r) { return r.physical == d.info.physical; });
+    if (same == rows.end()) {
+      rows.push_back({d.info.physical, d.info.product_name, d.info.vendor_id, d.info.product_id, d.info.access_problem});
+    } else if (same->problem.empty()) {
+      same->problem = d.info.access_problem;
+    }
+  }
+  if (!platform_.chooser) return invoke.responder.resolve(Json::array());
+  choosing_ = true;
+  std::weak_ptr<bool> alive = alive_;
+  Responder r = invoke.responder;
+  platform_.chooser(std::move(rows), [this, alive, r](std::optional<std::string> physical) {
+    if (alive.expired()) return;
+    choosing_ = false;
+    Json list = Json::array();
+    if (physical) {
+      // Every interface of the chosen physical device is granted, so a channel on another
+      // interface (the firmware update's) is reachable too.
+      for (const auto& [id, d] : devices_)
+        if (d.info.physical == *physical) grants_.grant(kOrigin, d.key);
+      if (!grants_.notice.empty()) notice(std::exchange(grants_.notice, {}));
+      for (const auto& [id, d] : devices_)
+        if (d.info.physical == *physical) list.push_back(device_json(d));
+    }
+    r.resolve(std::move(list));
+  });
+}
+
+void Service::op_open(Invoke& invoke) {
+  Device* d = granted_device(invoke.payload);
+  if (!d) return reject(invoke, "NotFoundError", "The device is not connected.");
+  if (d->opened) return reject(invoke, "InvalidStateError", "The device is already open.");
+  if (d->opening) return reject(invoke, "InvalidStateError", "The device is already being opened.");
+  d->opening = true;
+  const std::string id = d->info.id;
+  const std::string page_id = d->page_id;
+  const std::uint64_t session = session_ ? session_->id : 0;
+  std::weak_ptr<bool> alive = alive_;
+  Responder r = invoke.responder;
+  platform_.source->open(id, [this, alive, r, id, page_id, session](std::string error) {
+    if (alive.expired()) return;
+    const auto it = devices_.find(id);
+    Device* dev = it != devices_.end() && it->second.page_id == page_id ? &it->second : nullptr;
+    if (dev) dev->opening = false;
+    if (!dev) {
+      if (error.empty()) platform_.source->close(id);
+      return r.reject(dom_error("NotFoundError", "The device was disconnected while it was being opened."));
+    }
+    if (!error.empty()) {
+      if (error == "EACCES" || error == "EPERM") {
+        const std::string node = dev->info.node.empty() ? "its device node" : dev->info.node;
+        return r.reject(dom_error("NotAllowedError", "Failed to open the device: no permission on " + node +
+                                                         ". Install the udev rule 70-vornax08.rules (see the README), "
+                                                         "then unplug the device and plug it in again."));
+      }
+      if (is_missing_device(error)) return r.reject(dom_error("NotFoundError", "Failed to open the device: it is no longer connected."));
+      return r.reject(dom_error("NetworkError", "Failed to open the device (" + error + ")."));
+    }
+    // The page that asked is gone (it reloaded): nobody holds the device open.
+    if (!session_ || session_->id != session) {
+      platform_.source->close(id);
+      return r.reject(dom_error("InvalidStateError", "The page that opened the device has gone."));
+    }
+    dev->opened = true;
+    r.resolve(nullptr);
+  });
+}
+
+void Service::op_close(Invoke& invoke) {
+  if (Device* d = granted_device(invoke.payload); d && d->opened) {
+    d->opened = false;
+    platform_.source->close(d->info.id);
+  }
+  invoke.responder.resolve(nullptr);
+}
+
+void Service::op_forget(Invoke& invoke) {
+  Device* d = granted_device(invoke.payload);
+  if (!d) return invoke.responder.resolve(nullptr);
+  const GrantKey key = d->key;
+  // The grant covers every interface with this key: they all close and leave the page's list.
+  for (auto& [id, other] : devices_)
+    if (same_device(other.key, key) && other.opened) {
+      other.opened = false;
+      platform_.source->close(id);
+    }
+  grants_.forget(kOrigin, key);
+  if (!grants_.notice.empty()) notice(std::exchange(grants_.notice, {}));
+  invoke.responder.resolve(nullptr);
+}
+
+void Service::op_send(Invoke& invoke, Direction direction) {
+  Device* d = granted_device(invoke.payload);
+  if (!d) return reject(invoke, "NotFoundError", "The device is not connected.");
+  if (!d->opened) return reject(invoke, "InvalidStateError", "The device must be opened first.");
+  const auto report_id = report_id_arg(invoke.payload);
+  const auto hex = text_arg(invoke.payload, "data");
+  const auto data = hex ? from_hex(*hex) : std::nullopt;
+  if (!report_id || !data) return reject(invoke, "TypeError", "A report needs a report id of 0..255 and its data.");
+  Framed framed = frame_report(d->descriptor, direction, *report_id, *data);
+  if (!framed.bytes) return reject(invoke, "NotAllowedError", framed.error);
+  const std::string id = d->info.id;
+  const std::string page_id = d->page_id;
+  const bool feature = direction == Direction::Feature;
+  std::weak_ptr<bool> alive = alive_;
+  Responder r = invoke.responder;
+  Done done = [this, alive, r, id, page_id, feature](std::string error) {
+    if (alive.expired()) return;
+    const auto it = devices_.find(id);
+    if (it == devices_.end() || it->second.page_id != page_id)
+      return r.reject(dom_error("NotFoundError", "The device was disconnected."));
+    if (!error.empty())
+      return r.reject(dom_error("NetworkError", feature ? "Failed to write the feature report (" + error + ")."
+                                                        : "Failed to write the report (" + error + ")."));
+    r.resolve(nullptr);
+  };
+  if (feature)
+    platform_.source->set_feature(id, std::move(*framed.bytes), std::move(done));
+  else
+    platform_.source->write(id, std::move(*framed.bytes), std::move(done));
+}
+
+void Service::op_receive_feature(Invoke& invoke) {
+  Device* d = granted_device(invoke.payload);
+  if (!d) return reject(invoke, "NotFoundError", "The device is not connected.");
+  if (!d->opened) return reject(invoke, "InvalidStateError", "The device must be opened first.");
+  const auto report_id = report_id_arg(invoke.payload);
+  if (!report_id) return reject(invoke, "TypeError", "A feature report needs a report id of 0..255.");
+  const auto& sizes = d->descriptor.feature_bytes;
+  const auto size = sizes.find(*report_id);
+  if (size == sizes.end())
+    return reject(invoke, "NotAllowedError", "The device has no feature report with id " + std::to_string(*report_id) + ".");
+  const std::string id = d->info.id;
+  const std::string page_id = d->page_id;
+  const bool numbered = d->descriptor.numbered;
+  std::weak_ptr<bool> alive = alive_;
+  Responder r = invoke.responder;
+  platform_.source->get_feature(id, *report_id, size->second + 1, [this, alive, r, id, page_id, numbered](std::string error, Bytes raw) {
+    if (alive.expired()) return;
+    const auto it = devices_.find(id);
+    if (it == devices_.end() || it->second.page_id != page_id)
+      return r.reject(dom_error("NotFoundError", "The device was disconnected."));
+    if (!error.empty() || raw.empty())
+      return r.reject(dom_error("NetworkError", "Failed to receive the feature report" + (error.empty() ? "" : " (" + error + ")") + "."));
+    // As in browsers: a numbered report keeps its id byte in front, an unnumbered one has none.
+    if (!numbered) raw.erase(raw.begin());
+    r.resolve(to_hex(raw));
+  });
+}
+
+}  // namespace shell::hid

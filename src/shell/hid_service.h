@@ -1,0 +1,114 @@
+// The host side of the page's navigator.hid: the attached interfaces, the grants, the chooser
+// and the page's calls, over one DeviceSource. Platform-free and single-threaded: every call and
+// every source event comes on the main thread.
+//
+// The page script talks to it over the invoke channel with commands "webhid|<op>"; each call is
+// checked first: only the window "main", only a page of the app's own origin, only devices this
+// origin was granted. A page session gets the device events ("connect", "disconnect", input
+// reports) through a long poll, in the order they happened; a write's answer goes out before
+// any input report that came after the write.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hid_grants.h"
+#include "hid_source.h"
+#include "shell.h"
+
+namespace shell::hid {
+
+// One row of the chooser: a physical device that matches the page's filters.
+struct ChooserEntry {
+  std::string physical;
+  std::string name;
+  std::uint16_t vendor_id = 0;
+  std::uint16_t product_id = 0;
+  std::string problem;  // why it cannot be opened now (no permission on its node), or empty
+};
+
+// Shows the rows and answers the chosen physical device, or nothing on cancel.
+using Chooser = std::function<void(std::vector<ChooserEntry>, std::function<void(std::optional<std::string>)>)>;
+
+struct Platform {
+  std::unique_ptr<DeviceSource> source;
+  Chooser chooser;
+  std::string grants_path;
+  // Where notices go (a damaged grants file, a refused descriptor); standard error by default.
+  std::function<void(const std::string&)> log;
+};
+
+class Service final : public SourceEvents {
+ public:
+  // Events kept for a page that is not polling; beyond this input reports are dropped.
+  static constexpr std::size_t kMaxQueuedEvents = 20000;
+
+  explicit Service(Platform platform);
+  ~Service() override;
+
+  void start();
+  // Ends the source's readers and answers a waiting poll; nothing reaches the page afterwards.
+  void stop();
+
+  // Answers one page call whose command starts with kCommandPrefix. `local`: the calling page is
+  // of the app's own origin.
+  void handle(Invoke& invoke, bool local);
+
+  // SourceEvents
+  void attached(InterfaceInfo info) override;
+  void detached(const std::string& id) override;
+  void input(const std::string& id, Bytes raw) override;
+
+ private:
+  struct Device {
+    std::string page_id;  // the page's name of the interface, never reused in this run
+    InterfaceInfo info;
+    Descriptor descriptor;
+    GrantKey key;
+    bool opened = false;
+    bool opening = false;
+  };
+  struct Session {
+    std::uint64_t id = 0;
+    std::deque<Json> events;
+    std::optional<Responder> poll;
+    bool dropped_warned = false;
+  };
+
+  Device* by_page_id(const std::string& page_id);
+  Device* granted_device(const Json& payload);
+  bool is_granted(const Device& d) const;
+  Json device_json(const Device& d) const;
+  void push(Json event, bool droppable);
+  void flush_poll();
+  void end_session();
+  void notice(const std::string& text);
+
+  void op_session(Invoke& invoke);
+  void op_events(Invoke& invoke);
+  void op_get_devices(Invoke& invoke);
+  void op_request_device(Invoke& invoke);
+  void op_open(Invoke& invoke);
+  void op_close(Invoke& invoke);
+  void op_forget(Invoke& invoke);
+  void op_send(Invoke& invoke, Direction direction);
+  void op_receive_feature(Invoke& invoke);
+
+  Platform platform_;
+  GrantStore grants_;
+  std::map<std::string, Device> devices_;  // by source id
+  std::uint64_t next_page_id_ = 1;
+  std::uint64_t next_session_ = 1;
+  std::optional<Session> session_;
+  bool choosing_ = false;
+  bool running_ = false;
+  // Lets late callbacks from the source or the chooser see that the service is gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace shell::hid

@@ -1,0 +1,29 @@
+// Command line of the virtual mouse's HID socket server (see run.mjs):
+//   --socket PATH     the socket the host's probe build connects to ($VORNAX08_HID_SOCKET)
+//   --control PATH    the tests' control socket (ctl.mjs)
+//   --room JSON       the room's options, as for createVirtualHid (one wired mouse by default)
+//   --serials JSON    serial numbers by mouse id
+// Runs until it is sent SIGTERM or SIGINT.
+import { HidSocketServer, type ServerOptions } from './server';
+
+export async function main(argv: string[]): Promise<void> {
+  const value = (name: string) => {
+    const at = argv.indexOf(name);
+    return at >= 0 ? argv[at + 1] : undefined;
+  };
+  const socket = value('--socket');
+  if (!socket) throw new Error('usage: run.mjs --socket PATH [--control PATH] [--room JSON] [--serials JSON]');
+  const options: ServerOptions = { socket, control: value('--control') };
+  const room = value('--room');
+  if (room) options.room = JSON.parse(room);
+  const serials = value('--serials');
+  if (serials) options.serials = JSON.parse(serials);
+  const server = new HidSocketServer(options);
+  await server.listen();
+  const end = () => {
+    server.close();
+    process.exit(0);
+  };
+  process.on('SIGTERM', end);
+  process.on('SIGINT', end);
+}

@@ -1,0 +1,403 @@
+// The host side of navigator.hid through the shell's invoke channel, over a scripted device
+// source and chooser: what the page may see and do, in which order events reach it, and the
+// checks on every call.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+#include <iterator>
+
+#include "harness.h"
+#include "hid_service.h"
+#include "temp_dir.h"
+
+namespace {
+
+using shell::hid::Bytes;
+using shell::hid::InterfaceInfo;
+using Json = shell::Json;
+
+// The R5's two interfaces (testing/hid-socket/descriptors.json) in short.
+const Bytes kCommand = {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0xC0, 0x06, 0x01, 0xFF, 0x09, 0x10, 0xA1, 0x01, 0x75, 0x08,
+                        0x95, 0x40, 0x81, 0x02, 0x91, 0x02, 0xC0};
+const Bytes kUpdate = {0x06, 0x06, 0xFF, 0x09, 0x02, 0xA1, 0x01, 0x85, 0x0B, 0x75, 0x08, 0x95, 0x3F,
+                       0x81, 0x02, 0x91, 0x02, 0xB1, 0x02, 0xC0};
+
+InterfaceInfo r5(const std::string& id, const Bytes& descriptor, std::string physical = "usb-1") {
+  InterfaceInfo i;
+  i.id = id;
+  i.vendor_id = 0xA8A4;
+  i.product_id = 0x2255;
+  i.product_name = "R5 Wired";
+  i.physical = std::move(physical);
+  i.descriptor = descriptor;
+  i.node = "/dev/hidraw-" + id;
+  return i;
+}
+
+// Records what the service asks of the device; opens answer at once unless held.
+struct FakeSource final : shell::hid::DeviceSource {
+  shell::hid::SourceEvents* events = nullptr;
+  std::vector<std::string> calls;
+  std::string open_error;
+  bool hold_opens = false;
+  std::deque<shell::hid::Done> held;
+  Bytes feature_answer;
+  bool stopped = false;
+
+  void start(shell::hid::SourceEvents& e) override { events = &e; }
+  void stop() override { stopped = true; }
+  void open(const std::string& id, shell::hid::Done done) override {
+    calls.push_back("open " + id);
+    if (hold_opens) return held.push_back(std::move(done));
+    done(open_error);
+  }
+  void close(const std::string& id) override { calls.push_back("close " + id); }
+  void write(const std::string& id, Bytes bytes, shell::hid::Done done) override {
+    calls.push_back("write " + id + " " + shell::hid::to_hex(bytes));
+    done("");
+  }
+  void set_feature(const std::string& id, Bytes bytes, shell::hid::Done done) override {
+    calls.push_back("set-feature " + id + " " + shell::hid::to_hex(bytes));
+    done("");
+  }
+  void get_feature(const std::string& id, std::uint8_t report_id, std::size_t length, shell::hid::FeatureDone done) override {
+    calls.push_back("get-feature " + id + " " + std::to_string(report_id) + " " + std::to_string(length));
+    done("", feature_answer);
+  }
+};
+
+struct Answer {
+  bool done = false;
+  bool ok = false;
+  Json value;
+};
+
+struct Hid {
+  testing_host::TempDir dir;
+  std::string grants;
+  testing_host::Harness h;
+  FakeSource* source = nullptr;
+  std::vector<std::vector<shell::hid::ChooserEntry>> shown;
+  std::optional<std::string> choose;  // the chooser's answer: a physical device, or cancel
+  std::string notices;
+
+  Hid() : grants(dir.path + "/hid-grants.json") { start(); }
+
+  void start() {
+    shell::hid::Platform p;
+    auto s = std::make_unique<FakeSource>();
+    source = s.get();
+    p.source = std::move(s);
+    p.grants_path = grants;
+    p.chooser = [this](std::vector<shell::hid::ChooserEntry> rows, std::function<void(std::optional<std::string>)> done) {
+      shown.push_back(rows);
+      done(choose);
+    };
+    p.log = [this](const std::string& line) { notices += line + "\n"; };
+    h.core->hid = std::make_unique<shell::hid::Service>(std::move(p));
+    h.core->hid->start();
+  }
+  // A later run of the host over the same grants file.
+  void restart() {
+    h.core->hid.reset();
+    start();
+  }
+  shell::hid::SourceEvents& events() { return *source->events; }
+
+  std::shared_ptr<Answer> send(const std::string& op, const Json& args = Json::object(), const std::string& label = "main",
+                               bool local = true) {
+    auto answer = std::make_shared<Answer>();
+    h.core->dispatch(label, local, Json{{"cmd", "webhid|" + op}, {"args", args}}.dump(), [answer](bool ok, Json v) {
+      answer->done = true;
+      answer->ok = ok;
+      answer->value = std::move(v);
+    });
+    return answer;
+  }
+  // A call that answers at once.
+  Answer call(const std::string& op, const Json& args = Json::object(), const std::string& label = "main", bool local = true) {
+    auto a = send(op, args, label, local);
+    EXPECT_TRUE(a->done) << op << " did not answer";
+    return *a;
+  }
+  std::uint64_t session() { return call("session").value["session"].get<std::uint64_t>(); }
+  std::vector<std::string> device_ids() {
+    std::vector<std::string> out;
+    for (const auto& d : call("get_devices").value) out.push_back(d["id"]);
+    return out;
+  }
+  std::string take_calls() {
+    std::string out;
+    for (const auto& c : source->calls) out += c + "; ";
+    source->calls.clear();
+    return out;
+  }
+};
+
+std::string error_name(const Answer& a) { return a.ok ? "" : a.value.value("name", ""); }
+std::string error_message(const Answer& a) { return a.ok ? "" : a.value.value("message", ""); }
+
+// Attaches the R5's interfaces and lets the page's chooser grant them.
+void grant_r5(Hid& hid) {
+  hid.events().attached(r5("a", kCommand));
+  hid.events().attached(r5("b", kUpdate));
+  hid.choose = "usb-1";
+  ASSERT_TRUE(hid.call("request_device", {{"filters", Json::array()}}).ok);
+}
+
+TEST(HidService, ANeverGrantedDeviceIsInvisibleAndUntouchable) {
+  Hid hid;
+  hid.session();
+  hid.events().attached(r5("a", kCommand));
+  EXPECT_EQ(hid.call("get_devices").value, Json::array());
+  for (const char* op : {"open", "send_report", "receive_feature_report"}) {
+    const auto a = hid.call(op, {{"id", "h1"}, {"reportId", 0}, {"data", "00"}});
+    EXPECT_EQ(error_name(a), "NotFoundError") << op;
+  }
+  EXPECT_EQ(hid.take_calls(), "") << "nothing reached the device";
+  EXPECT_TRUE(hid.call("close", {{"id", "h1"}}).ok);
+}
+
+TEST(HidService, OnlyTheMainWindowOfTheAppsOwnOriginMayCall) {
+  Hid hid;
+  grant_r5(hid);
+  for (const char* op : {"session", "get_devices", "request_device", "open", "send_report"}) {
+    const auto other = hid.call(op, {{"id", "h1"}}, "second", true);
+    EXPECT_EQ(error_name(other), "SecurityError") << op;
+    const auto foreign = hid.call(op, {{"id", "h1"}}, "main", false);
+    EXPECT_EQ(error_name(foreign), "SecurityError") << op;
+  }
+  EXPECT_EQ(hid.shown.size(), 1u) << "no chooser for a refused call";
+  EXPECT_EQ(hid.take_calls(), "");
+  EXPECT_EQ(error_name(hid.call("nonsense")), "NotSupportedError");
+}
+
+TEST(HidService, TheChooserListsPhysicalDevicesAndGrantsEveryInterfaceOfTheChosenOne) {
+  Hid hid;
+  hid.session();
+  hid.events().attached(r5("a", kCommand));
+  hid.events().attached(r5("b", kUpdate));
+  InterfaceInfo locked = r5("c", kCommand, "usb-2");
+  locked.product_id = 0x2256;
+  locked.access_problem = "no permission on /dev/hidraw-c";
+  hid.events().attached(locked);
+  InterfaceInfo other = r5("d", kCommand, "usb-3");
+  other.vendor_id = 0x0F0F;
+  hid.events().attached(other);
+
+  hid.choose = "usb-1";
+  const auto chosen = hid.call("request_device", {{"filters", Json::parse(R"([{"vendorId":43172}])")}});
+  ASSERT_TRUE(chosen.ok) << chosen.value;
+  ASSERT_EQ(hid.shown.size(), 1u);
+  const auto& rows = hid.shown[0];
+  ASSERT_EQ(rows.size(), 2u) << "one row per physical device that matches";
+  EXPECT_EQ(rows[0].physical, "usb-1");
+  EXPECT_EQ(rows[0].name, "R5 Wired");
+  EXPECT_EQ(rows[0].problem, "");
+  EXPECT_EQ(rows[1].physical, "usb-2");
+  EXPECT_EQ(rows[1].problem, "no permission on /dev/hidraw-c");
+  // Both interfaces of the chosen device, the update channel's too.
+  ASSERT_EQ(chosen.value.size(), 2u);
+  EXPECT_EQ(chosen.value[0]["collections"][1]["usagePage"], 0xFF01);
+  EXPECT_EQ(chosen.value[1]["collections"][0]["usagePage"], 0xFF06);
+  EXPECT_EQ(chosen.value[1]["collections"][0]["inputReports"][0]["reportId"], 11);
+  EXPECT_EQ(hid.device_ids(), (std::vector<std::string>{"h1", "h2"}));
+
+  hid.restart();  // the grant outlives the run
+  hid.session();
+  hid.events().attached(r5("a", kCommand));
+  hid.events().attached(r5("b", kUpdate));
+  EXPECT_EQ(hid.device_ids().size(), 2u);
+}
+
+TEST(HidService, ACancelledOrRefusedRequestGrantsNothing) {
+  Hid hid;
+  hid.session();
+  hid.events().attached(r5("a", kCommand));
+  hid.choose.reset();
+  const auto cancelled = hid.call("request_device", {{"filters", Json::array()}});
+  EXPECT_TRUE(cancelled.ok);
+  EXPECT_EQ(cancelled.value, Json::array());
+  EXPECT_EQ(hid.call("get_devices").value, Json::array());
+  EXPECT_TRUE(hid.call("request_device", {{"filters", Json::parse(R"([{"usagePage":65286}])")}}).ok);
+  EXPECT_EQ(hid.shown.back().size(), 0u) << "a device that matches no filter is not listed";
+  EXPECT_EQ(error_name(hid.call("request_device", {{"filters", Json::parse(R"([{"usage":2}])")}})), "TypeError");
+  EXPECT_EQ(error_name(hid.call("request_device")), "TypeError");
+}
+
+TEST(HidService, ReportsAreFramedAsTheDescriptorSaysAndOversizedOnesNeverWritten) {
+  Hid hid;
+  hid.session();
+  grant_r5(hid);
+  EXPECT_EQ(error_name(hid.call("send_report", {{"id", "h1"}, {"reportId", 0}, {"data", "55"}})), "InvalidStateError");
+  ASSERT_TRUE(hid.call("open", {{"id", "h1"}}).ok);
+  ASSERT_TRUE(hid.call("open", {{"id", "h2"}}).ok);
+  EXPECT_EQ(error_name(hid.call("open", {{"id", "h1"}})), "InvalidStateError");
+  hid.take_calls();
+
+  EXPECT_TRUE(hid.call("send_report", {{"id", "h1"}, {"reportId", 0}, {"data", "550f01"}}).ok);
+  EXPECT_TRUE(hid.call("send_report", {{"id", "h2"}, {"reportId", 11}, {"data", "0100"}}).ok);
+  EXPECT_EQ(hid.take_calls(), "write a 00550f01; write b 0b0100; ");
+
+  const auto big = hid.call("send_report", {{"id", "h1"}, {"reportId", 0}, {"data", std::string(130, 'a')}});
+  EXPECT_EQ(error_name(big), "NotAllowedError");
+  EXPECT_NE(error_message(big).find("at most 64 bytes, not 65"), std::string::npos);
+  EXPECT_EQ(error_name(hid.call("send_report", {{"id", "h2"}, {"reportId", 0}, {"data", "01"}})), "NotAllowedError");
+  EXPECT_EQ(error_name(hid.call("send_report", {{"id", "h1"}, {"reportId", 300}, {"data", "01"}})), "TypeError");
+  EXPECT_EQ(error_name(hid.call("send_report", {{"id", "h1"}, {"reportId", 0}, {"data", "0g"}})), "TypeError");
+  EXPECT_EQ(hid.take_calls(), "") << "nothing refused reached the device";
+
+  // Feature reports: the update interface has one (id 11, 63 bytes); its answer keeps the id.
+  hid.source->feature_answer = {0x0B, 0x01, 0x02};
+  const auto feature = hid.call("receive_feature_report", {{"id", "h2"}, {"reportId", 11}});
+  EXPECT_EQ(feature.value, "0b0102");
+  EXPECT_EQ(error_name(hid.call("receive_feature_report", {{"id", "h1"}, {"reportId", 0}})), "NotAllowedError");
+  EXPECT_TRUE(hid.call("send_feature_report", {{"id", "h2"}, {"reportId", 11}, {"data", "09"}}).ok);
+  EXPECT_EQ(hid.take_calls(), "get-feature b 11 64; set-feature b 0b09; ");
+}
+
+TEST(HidService, EventsReachThePageInOrderAndAWriteAnswersBeforeItsReply) {
+  Hid hid;
+  const auto session = hid.session();
+  grant_r5(hid);
+  ASSERT_TRUE(hid.call("open", {{"id", "h1"}}).ok);
+
+  // The device answers during the write: the write's answer still comes first.
+  std::vector<std::string> order;
+  auto poll = hid.send("events", {{"session", session}});
+  EXPECT_FALSE(poll->done) << "a poll waits for an event";
+  auto write = hid.send("send_report", {{"id", "h1"}, {"reportId", 0}, {"data", "550e"}});
+  if (write->done) order.push_back("write");
+  hid.events().input("a", {0xAA, 0x0E});
+  if (poll->done) order.push_back("input");
+  EXPECT_EQ(order, (std::vector<std::string>{"write", "input"}));
+  EXPECT_EQ(poll->value["events"], Json::parse(R"([{"type":"input","id":"h1","reportId":0,"data":"aa0e"}])"));
+
+  // Events while no poll waits are kept, and the next poll takes them all, in order.
+  hid.events().input("a", {0x01});
+  hid.events().input("b", {0x0B, 0x05});  // not open: nothing
+  hid.events().input("a", {0x02});
+  hid.events().detached("a");
+  hid.events().attached(r5("a2", kCommand));
+  const auto batch = hid.call("events", {{"session", session}});
+  EXPECT_EQ(batch.value["events"].size(), 4u) << batch.value;
+  EXPECT_EQ(batch.value["events"][0]["data"], "01");
+  EXPECT_EQ(batch.value["events"][1]["data"], "02");
+  EXPECT_EQ(batch.value["events"][2], Json::parse(R"({"type":"disconnect","id":"h1"})"));
+  EXPECT_EQ(batch.value["events"][3]["type"], "connect");
+  EXPECT_EQ(batch.value["events"][3]["device"]["id"], "h3") << "a plugged-in interface gets a new id";
+
+  // A device never granted makes no events.
+  InterfaceInfo stranger = r5("z", kCommand, "usb-9");
+  stranger.product_name = "Other";
+  stranger.vendor_id = 0x1234;
+  hid.events().attached(stranger);
+  auto quiet = hid.send("events", {{"session", session}});
+  EXPECT_FALSE(quiet->done);
+}
+
+TEST(HidService, AnUnpluggedDeviceRefusesCallsAndAPendingOpenEndsNotFound) {
+  Hid hid;
+  hid.session();
+  grant_r5(hid);
+  ASSERT_TRUE(hid.call("open", {{"id", "h1"}}).ok);
+  hid.take_calls();
+  hid.events().detached("a");
+  EXPECT_EQ(hid.take_calls(), "close a; ");
+  EXPECT_EQ(error_name(hid.call("send_report", {{"id", "h1"}, {"reportId", 0}, {"data", "55"}})), "NotFoundError");
+  EXPECT_TRUE(hid.call("close", {{"id", "h1"}}).ok);
+
+  hid.source->hold_opens = true;
+  auto opening = hid.send("open", {{"id", "h2"}});
+  EXPECT_FALSE(opening->done);
+  hid.events().detached("b");
+  hid.source->held.front()("");
+  EXPECT_EQ(error_name(*opening), "NotFoundError");
+}
+
+TEST(HidService, OpenFailuresNameTheirCause) {
+  Hid hid;
+  hid.session();
+  grant_r5(hid);
+  hid.source->open_error = "EACCES";
+  const auto denied = hid.call("open", {{"id", "h1"}});
+  EXPECT_EQ(error_name(denied), "NotAllowedError");
+  EXPECT_NE(error_message(denied).find("no permission on /dev/hidraw-a"), std::string::npos) << error_message(denied);
+  EXPECT_NE(error_message(denied).find("udev rule"), std::string::npos) << error_message(denied);
+  hid.source->open_error = "ENODEV";
+  EXPECT_EQ(error_name(hid.call("open", {{"id", "h1"}})), "NotFoundError");
+  hid.source->open_error = "EIO";
+  EXPECT_EQ(error_name(hid.call("open", {{"id", "h1"}})), "NetworkError");
+  hid.source->open_error = "";
+  EXPECT_TRUE(hid.call("open", {{"id", "h1"}}).ok) << "a failed open leaves the device closed";
+}
+
+TEST(HidService, ANewPageClosesWhatTheOldOneOpenedAndEndsItsPoll) {
+  Hid hid;
+  const auto first = hid.session();
+  grant_r5(hid);
+  ASSERT_TRUE(hid.call("open", {{"id", "h1"}}).ok);
+  auto poll = hid.send("events", {{"session", first}});
+  hid.take_calls();
+  const auto second = hid.session();  // the page reloaded
+  EXPECT_NE(first, second);
+  EXPECT_EQ(hid.take_calls(), "close a; ");
+  ASSERT_TRUE(poll->done);
+  EXPECT_EQ(poll->value, Json::parse(R"({"ended":true})"));
+  EXPECT_EQ(hid.call("events", {{"session", first}}).value, Json::parse(R"({"ended":true})"));
+  EXPECT_EQ(error_name(hid.call("send_report", {{"id", "h1"}, {"reportId", 0}, {"data", "55"}})), "InvalidStateError");
+  // An open the old page started and the device answered late is closed again.
+  hid.source->hold_opens = true;
+  auto late = hid.send("open", {{"id", "h2"}});
+  hid.session();
+  hid.take_calls();
+  hid.source->held.front()("");
+  EXPECT_EQ(error_name(*late), "InvalidStateError");
+  EXPECT_EQ(hid.take_calls(), "close b; ");
+}
+
+TEST(HidService, ForgetClosesAndRevokesEveryInterfaceOfTheDevice) {
+  Hid hid;
+  hid.session();
+  grant_r5(hid);
+  ASSERT_TRUE(hid.call("open", {{"id", "h1"}}).ok);
+  ASSERT_TRUE(hid.call("open", {{"id", "h2"}}).ok);
+  hid.take_calls();
+  EXPECT_TRUE(hid.call("forget", {{"id", "h1"}}).ok);
+  EXPECT_EQ(hid.take_calls(), "close a; close b; ");
+  EXPECT_EQ(hid.call("get_devices").value, Json::array());
+  hid.restart();
+  hid.events().attached(r5("a", kCommand));
+  EXPECT_EQ(hid.call("get_devices").value, Json::array());
+}
+
+TEST(HidService, StopEndsTheSourceAndTheWaitingPoll) {
+  Hid hid;
+  const auto session = hid.session();
+  auto poll = hid.send("events", {{"session", session}});
+  FakeSource* source = hid.source;
+  hid.h.core->hid->stop();
+  EXPECT_TRUE(source->stopped);
+  ASSERT_TRUE(poll->done);
+  EXPECT_EQ(poll->value, Json::parse(R"({"ended":true})"));
+  EXPECT_EQ(error_name(hid.call("get_devices")), "InvalidStateError");
+}
+
+TEST(HidService, ADamagedGrantsFileIsReportedAndADeviceWithABadDescriptorLeftOut) {
+  testing_host::TempDir dir;
+  {
+    std::ofstream(dir.path + "/hid-grants.json") << "{";
+  }
+  Hid hid;
+  hid.h.core->hid.reset();
+  hid.grants = dir.path + "/hid-grants.json";
+  hid.start();
+  EXPECT_NE(hid.notices.find("is damaged; it was kept as"), std::string::npos) << hid.notices;
+  hid.events().attached(r5("bad", {0xA1, 0x01}));
+  EXPECT_NE(hid.notices.find("left out: collection not closed"), std::string::npos) << hid.notices;
+  hid.choose = "usb-1";
+  EXPECT_EQ(hid.call("request_device", {{"filters", Json::array()}}).value, Json::array());
+}
+
+}  // namespace

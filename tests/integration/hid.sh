@@ -1,0 +1,325 @@
+# The probe build with the virtual mouse behind the HID socket (testing/hid-socket): the real
+# front end in the real window finds, configures and updates it.
+#  1. No grant yet: the home page lists nothing, requestDevice without a gesture is refused, and
+#     "add device" pressed on the keyboard opens the chooser (answered "first"); the mouse shows
+#     as one card. The grant is written to the per-user data directory.
+#  2. Next launch: the card is there at once; opening it reaches the device page; a DPI typed
+#     into the DPI page arrives at the mouse as the exact 0x0F frame; unplugging returns to the
+#     home page and plugging back brings the card; a firmware update through the report-id-11
+#     interface writes the test image into the mouse's flash, and the mouse's restart ends on
+#     the home page with its card.
+#  3. A second window and a damaged grants file: the second window's page has no navigator.hid
+#     and its direct calls are refused; the damaged file is kept aside and nothing is granted.
+source "$(dirname "$0")/lib.sh"
+
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+IMAGE="$ROOT/tests/e2e/fixtures/firmware-test.bin"
+GRANTS="$XDG_DATA_HOME/com.quillon.VORNAX08TVK/hid-grants.json"
+export VORNAX08_HID_SOCKET="$WORK/hid.sock"
+CTL="$WORK/ctl.sock"
+
+ctl() { node "$ROOT/testing/hid-socket/ctl.mjs" "$CTL" "$@"; }
+server_up() { ctl host >/dev/null; }
+host_connected() { [[ $(ctl host) == true ]]; }
+# frames_of CMD: the mouse's received frames of one command as a JSON list of hex strings.
+frames_of() { ctl frames "$1"; }
+has_frames() { [[ $(frames_of "$1") != '[]' ]]; }
+# page_report NAME KIND: the last page report of that kind in NAME's output as JSON, or nothing.
+page_report() {
+  grep -F 'probe: page {' "$WORK/$1.out" | node -e '
+    const lines = require("fs").readFileSync(0, "utf8").split("\n").filter(Boolean);
+    const found = lines.map((l) => JSON.parse(l.slice("probe: page ".length))).filter((r) => r.kind === process.argv[1]);
+    if (found.length) console.log(JSON.stringify(found.at(-1)));' "$2"
+}
+has_report() { [[ -n $(page_report "$1" "$2") ]]; }
+# holds NAME KIND EXPR: NAME's last report of KIND exists and the JavaScript EXPR holds for it (r).
+holds() {
+  local r
+  r=$(page_report "$1" "$2")
+  [[ -n $r ]] && node -e 'const r = JSON.parse(process.argv[1]); process.exit(eval(process.argv[2]) ? 0 : 1)' "$r" "$3"
+}
+
+# The virtual mouse: a wired R5 at firmware 0.9.9 with its update channel on an interface of
+# its own (report id 11), restarting soon after a good update.
+start vm node "$ROOT/testing/hid-socket/run.mjs" --socket "$VORNAX08_HID_SOCKET" --control "$CTL" \
+  --room '{"mice":[{"preset":"wired","state":{"version":"0.9.9"},"endpoints":[{"kind":"update-channel","options":{"restartAfterMs":300}}]}]}'
+wait_until 120 server_up || fail "the virtual mouse's server did not start"
+
+# Shared by the page scripts: reports, a bounded wait on a condition, the home page's state.
+cat >"$WORK/common.js" <<'JS'
+const report = (m) => window.webkit.messageHandlers.probe.postMessage(m);
+const settle = async (p) => { try { return { ok: await p }; } catch (e) { return { err: `${e && e.name}: ${e && e.message}` }; } };
+const until = async (cond, ms = 90000) => {
+  for (const end = Date.now() + ms; Date.now() < end; await new Promise((r) => setTimeout(r, 100))) {
+    const v = cond();
+    if (v) return v;
+  }
+  return null;
+};
+const q = (s) => document.querySelector(s);
+const cards = () => document.querySelectorAll('[data-testid="device-card"]').length;
+// The home page has finished its scan: the add-device button is enabled again.
+const homeSettled = () => { const add = q('[data-testid="add-device"]'); return !!q('[data-testid="home-page"]') && !!add && !add.disabled; };
+// Each launch's script keeps its progress across the page's reloads under a key of its own.
+const stage = () => sessionStorage.getItem('probe-stage-' + LAUNCH) || 'start';
+const setStage = (s) => sessionStorage.setItem('probe-stage-' + LAUNCH, s);
+JS
+
+# ---------------------------------------------------------------- 1: the chooser grants
+{ echo "const LAUNCH = 'first';"; cat "$WORK/common.js" -; } >"$WORK/first.js" <<'JS'
+(async () => {
+  if (!(await until(homeSettled))) return report({ kind: 'home-timeout' });
+  report({ kind: 'home', cards: cards(), hid: typeof navigator.hid });
+  if (stage() === 'start') await offerGesture();
+  if (!(await until(() => cards() === 1))) return report({ kind: 'grant-timeout', cards: cards() });
+  const devices = await navigator.hid.getDevices();
+  report({ kind: 'granted', cards: cards(), interfaces: devices.map((d) => d.collections.map((c) => c.usagePage.toString(16)).join('+')) });
+})();
+async function offerGesture() {
+  setStage('granting');
+  report({ kind: 'no-gesture', result: await settle(navigator.hid.requestDevice({ filters: [] })) });
+  // A frame of another (opaque) origin: it never gets to run a script in this web view.
+  const frame = document.createElement('iframe');
+  frame.setAttribute('sandbox', 'allow-scripts');
+  frame.srcdoc = '<script>parent.postMessage({ frameHid: typeof navigator.hid }, "*")<\/script>';
+  window.addEventListener('message', (e) => report({ kind: 'frame', data: e.data }));
+  document.body.appendChild(frame);
+  // A rescan disables the button for a moment, which takes its focus: give it back each time.
+  const add = () => q('[data-testid="add-device"]');
+  const keepFocus = () => {
+    if (cards() > 0) return;
+    if (add() && !add().disabled && document.activeElement !== add()) add().focus();
+    setTimeout(keepFocus, 50);
+  };
+  keepFocus();
+  report({ kind: 'add-focused', focused: document.activeElement === add() });
+}
+JS
+export VORNAX08_PROBE_SCRIPT="$WORK/first.js" VORNAX08_PROBE_CHOOSER=first
+start first "$VORNAX08_PROBE_BIN"
+app=$LAST_PID
+wait_until 90 host_connected || fail "the host did not connect to the HID socket"
+wait_until 90 has_report first add-focused || fail "the home page did not settle"
+holds first home 'r.cards === 0 && r.hid === "object"' || fail "an ungranted mouse was listed, or no navigator.hid: $(page_report first home)"
+holds first no-gesture 'r.result.err.startsWith("SecurityError: ") && r.result.err.includes("user gesture")' ||
+  fail "requestDevice without a gesture was not refused: $(page_report first no-gesture)"
+grep -qF 'probe: hid-chooser' "$WORK/first.out" && fail "a chooser opened without a gesture"
+wait_until 30 has_visible_main_window || fail "no main window"
+win=$(visible_main_window)
+# The user's key press on the focused "add device" button is the gesture. A press that came
+# while a rescan had the button disabled did nothing; press again then.
+chooser_shown() { has_line first 'probe: hid-chooser'; }
+for press in 1 2 3 4 5; do
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  xdotool key Return
+  wait_until 15 chooser_shown && break
+done
+wait_until 30 has_line first 'probe: hid-chooser 1 [R5 Wired a8a4:2255]' || fail "the chooser did not list the mouse once"
+wait_until 60 has_report first granted || fail "the chosen mouse did not show as a card"
+holds first granted 'r.cards === 1 && r.interfaces.join() === "1+ff01,ff06"' ||
+  fail "one card, and both interfaces of the mouse granted: $(page_report first granted)"
+has_report first frame && fail "a frame of another origin ran a script"
+[[ -s $GRANTS ]] && grep -qF '"vendorId": 43172' "$GRANTS" || fail "the grant was not stored in $GRANTS"
+kill -- "-$app"
+wait_exit "$app" 30
+
+# ---------------------------------------------------------------- 2: configure and update
+{
+  echo "const LAUNCH = 'second';"
+  echo "const IMAGE_B64 = '$(base64 -w0 "$IMAGE")';"
+  cat "$WORK/common.js" -
+} >"$WORK/second.js" <<'JS'
+// The firmware image the page asks for: the test image (the product carries none).
+const image = Uint8Array.from(atob(IMAGE_B64), (c) => c.charCodeAt(0));
+const pageFetch = window.fetch.bind(window);
+window.fetch = (input, init) => (/(^|\/)firmware\/[^/]*\.bin$/.test(String((input && input.url) || input))
+  ? Promise.resolve(new Response(image, { status: 200, headers: { 'content-type': 'application/octet-stream' } }))
+  : pageFetch(input, init));
+const tabs = () => document.querySelectorAll('.configurator-tab');
+// The update's result notices, in the two languages the page may start in.
+const UPDATE_DONE = ['Firmware upgrade successful!', '¡Actualización de firmware exitosa!'];
+const UPDATE_FAILED = ['Firmware upgrade failed, please try again', 'Error en la actualización del firmware, por favor inténtalo de nuevo'];
+// The update's own failure lines, for the test's failure message.
+for (const level of ['log', 'warn', 'error']) {
+  const pass = console[level].bind(console);
+  console[level] = (...args) => {
+    const text = args.map(String).join(' ');
+    if (level !== 'log' || text.startsWith('[ERROR]')) report({ kind: 'console', level, text: text.slice(0, 300) });
+    pass(...args);
+  };
+}
+const frames = (n) => new Promise((r) => { const step = (k) => (k ? requestAnimationFrame(() => step(k - 1)) : r()); step(n); });
+// The connect has read the mouse's configuration once its reply (AA 0E) has come in.
+let configRead = false;
+navigator.hid.getDevices().then((list) => list.forEach((d) => d.addEventListener('inputreport', (e) => {
+  if (e.data.byteLength > 1 && e.data.getUint8(0) === 0xaa && e.data.getUint8(1) === 0x0e) configRead = true;
+})));
+// The device page, from the home page's card when the home page is shown.
+const toDevicePage = () => until(() => {
+  if (q('[data-testid="device-page"]') && tabs().length === 4) return true;
+  if (homeSettled() && cards() > 0) q('[data-testid="device-card"]').click();
+  return false;
+});
+const openCard = async (next) => {
+  if (!(await until(() => homeSettled() && cards() > 0))) return report({ kind: 'card-timeout', stage: stage() });
+  report({ kind: 'home', stage: stage(), cards: cards() });
+  setStage(next);
+  q('[data-testid="device-card"]').click();
+};
+(async () => {
+  if (stage() === 'start') await openCard('dpi');
+  if (stage() === 'dpi') {
+    if (!(await until(() => q('[data-testid="device-page"]') && tabs().length === 4))) return report({ kind: 'device-timeout' });
+    report({ kind: 'device-page' });
+    tabs()[1].click();
+    if (!(await until(() => configRead))) return report({ kind: 'config-timeout' });
+    await frames(3);
+    const box = await until(() => q('[data-tab="mousedpi"] input[aria-label$=" value"]:not([readonly])'));
+    if (!box) return report({ kind: 'dpi-timeout' });
+    setStage('unplug');
+    // The box keeps the focus, with its text selected, until the typed value is in.
+    const hold = () => {
+      if (box.value === '1650') return;
+      if (document.activeElement !== box) {
+        box.focus();
+        box.select();
+      }
+      setTimeout(hold, 50);
+    };
+    box.focus();
+    box.select();
+    hold();
+    report({ kind: 'dpi-ready', level: box.getAttribute('aria-label'), value: box.value });
+    if (!(await until(() => box.value === '1650'))) return report({ kind: 'dpi-typed-timeout', value: box.value });
+    report({ kind: 'dpi-done' });
+  }
+  if (stage() === 'unplug') {
+    if (!(await until(() => homeSettled() && q('[data-testid="home-page"]')))) return report({ kind: 'unplug-timeout' });
+    setStage('replug');
+    report({ kind: 'home-after-unplug', cards: cards() });
+  }
+  if (stage() === 'replug') {
+    // The page reloads on the plug; at the device page's address it connects the mouse again.
+    const where = await until(() => (q('[data-testid="device-page"]') && 'device') || (homeSettled() && cards() > 0 && 'home'));
+    if (!where) return report({ kind: 'replug-timeout' });
+    setStage('firmware');
+    report({ kind: 'after-plug', page: where, cards: cards() });
+  }
+  if (stage() === 'firmware') {
+    if (!(await toDevicePage())) return report({ kind: 'device-timeout' });
+    if (!(await until(() => configRead))) return report({ kind: 'config-timeout' });
+    await frames(3);
+    tabs()[3].click();
+    const upgrade = await until(() => {
+      const b = q('[data-tab="mousesetting"] [data-row="mouseVersion"] [data-part="button"]');
+      return b && !b.disabled && b;
+    });
+    if (!upgrade) return report({ kind: 'upgrade-timeout' });
+    upgrade.click();
+    setStage('updated');
+    // On a busy machine a reply can miss the update's short reply windows and the update fails;
+    // a user would try again, and so does this script, a few times.
+    const confirmButton = () => q('[data-testid="firmware-dialog"] button[data-autofocus]');
+    const shown = (texts) => texts.some((t) => document.body.textContent.includes(t));
+    for (let attempt = 1; attempt <= 5; attempt++) {
+      const confirm = await until(confirmButton);
+      if (!confirm) return report({ kind: 'confirm-timeout' });
+      confirm.click();
+      report({ kind: 'update-started', attempt });
+      const result = await until(() => (shown(UPDATE_FAILED) && 'failed') || (shown(UPDATE_DONE) && 'done'), 120000);
+      report({ kind: 'update-result', attempt, result });
+      if (result !== 'failed') break;
+      if (!(await until(() => !shown(UPDATE_FAILED)))) return;
+    }
+  }
+  if (stage() === 'updated') {
+    // The mouse restarts after the update: it leaves and comes back. Every view the page
+    // shows from here on is reported, in every document, for the test to read in order.
+    let last = '';
+    for (;;) {
+      const page = q('[data-testid="device-page"]') ? 'device' : homeSettled() ? 'home' : '';
+      const view = page && `${page}:${cards()}`;
+      if (view && view !== last) report({ kind: 'view', page, cards: cards() });
+      last = view || last;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  }
+})();
+JS
+export VORNAX08_PROBE_SCRIPT="$WORK/second.js"
+unset VORNAX08_PROBE_CHOOSER
+expected_frame=$(ctl configFrame '{"dpi2_value":1650}')
+start second "$VORNAX08_PROBE_BIN"
+app=$LAST_PID
+wait_until 90 has_report second home || fail "the home page did not settle at the next launch"
+holds second home 'r.stage === "start" && r.cards === 1' || fail "the granted mouse did not show as one card: $(page_report second home)"
+wait_until 60 has_report second device-page || fail "opening the card did not reach the device page"
+wait_until 60 has_report second dpi-ready || fail "the DPI page did not offer its selected level"
+holds second dpi-ready 'r.level === "DPI 2 value"' || fail "expected level 2 selected: $(page_report second dpi-ready)"
+wait_until 30 has_visible_main_window || fail "no main window"
+win=$(visible_main_window)
+for attempt in 1 2 3; do
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  xdotool key ctrl+a
+  xdotool type --delay 60 1625
+  xdotool key Return
+  wait_until 15 has_report second dpi-done && break
+done
+has_report second dpi-done || fail "the DPI box did not take the typed value"
+last_frame() { frames_of 15 | node -e 'const l = JSON.parse(require("fs").readFileSync(0, "utf8")); console.log(JSON.stringify(l.at(-1) ?? null))'; }
+frame_is_expected() { [[ $(last_frame) == "$expected_frame" ]]; }
+wait_until 30 frame_is_expected || fail "the 0x0F frame the mouse got: $(last_frame), expected $expected_frame"
+[[ $(ctl problems) == '[]' ]] || fail "the mouse found problems: $(ctl problems)"
+
+ctl unplug >/dev/null
+wait_until 90 holds second home-after-unplug 'r.cards === 0' || fail "unplugging did not return to an empty home page"
+ctl plug >/dev/null
+wait_until 120 has_report second after-plug || fail "plugging back did not bring the mouse back to the page"
+wait_until 120 has_report second update-started || fail "the firmware update did not start"
+wait_until 480 holds second update-result 'r.result === "done" || r.attempt === 5' ||
+  fail "the firmware update did not end: $(grep -F '"update-' "$WORK/second.out")"
+holds second update-result 'r.result === "done"' || fail "the firmware update failed: $(grep -F '"update-' "$WORK/second.out")"
+size=$(stat -c %s "$IMAGE")
+flash_written() { ctl flash "$size" | grep -qF '"ok":true'; }
+wait_until 120 flash_written ||
+  fail "the update did not finish: $(ctl flash "$size" | node -e 'const f = JSON.parse(require("fs").readFileSync(0, "utf8")); delete f.hex; console.log(JSON.stringify(f))')"
+flash=$(ctl flash "$size")
+[[ $(node -e 'console.log(JSON.parse(process.argv[1]).hex)' "$flash") == $(od -An -v -tx1 "$IMAGE" | tr -d ' \n') ]] ||
+  fail "the flash does not hold the test image"
+grep -qF '"cutShort":0' <<<"$flash" || fail "blocks were cut short: $flash"
+# After the update the page went home (the mouse left) and then had the mouse again.
+views_after_update() {
+  grep -F 'probe: page {' "$WORK/second.out" | node -e '
+    const all = require("fs").readFileSync(0, "utf8").split("\n").filter(Boolean).map((l) => JSON.parse(l.slice(12)));
+    const views = all.slice(all.findIndex((r) => r.kind === "update-result" && r.result === "done")).filter((r) => r.kind === "view");
+    const gone = views.findIndex((v) => v.page === "home" && v.cards === 0);
+    process.exit(gone >= 0 && views.slice(gone + 1).some((v) => v.page === "device" || v.cards === 1) ? 0 : 1);'
+}
+wait_until 120 views_after_update || fail "the restarted mouse did not leave and come back: $(grep -F '"view"' "$WORK/second.out")"
+[[ $(ctl problems) == '[]' ]] || fail "the mouse found problems: $(ctl problems)"
+[[ ! -s $WORK/second.err ]] || fail "the host wrote to stderr"
+kill -- "-$app"
+wait_exit "$app" 30
+
+# ---------------------------------------------------------------- 3: other windows, damaged file
+{ echo "const LAUNCH = 'third';"; cat "$WORK/common.js" -; } >"$WORK/third.js" <<'JS'
+(async () => {
+  await until(() => q('[data-testid="home-page"]'));
+  const direct = await settle(window.__APP_HOST_INTERNALS__.invoke('webhid|get_devices', {}));
+  const kind = typeof navigator.hid === 'undefined' ? 'second-window' : 'main-window';
+  report({ kind, hid: typeof navigator.hid, HIDDevice: typeof window.HIDDevice, direct });
+})();
+JS
+printf '{"version":1,"grants":[{"origin":' >"$GRANTS"
+export VORNAX08_PROBE_SCRIPT="$WORK/third.js" VORNAX08_PROBE_SECOND_WINDOW=1
+start third "$VORNAX08_PROBE_BIN"
+wait_until 90 has_report third second-window || fail "the second window did not report"
+wait_until 90 has_report third main-window || fail "the main window did not report"
+holds third second-window 'r.hid === "undefined" && r.HIDDevice === "undefined" && r.direct.err === "SecurityError: WebHID is available only in the window \"main\"."' ||
+  fail "the second window has navigator.hid or its call was not refused: $(page_report third second-window)"
+holds third main-window 'r.hid === "object" && r.direct.ok.length === 0' ||
+  fail "the damaged grants file should leave nothing granted: $(page_report third main-window)"
+[[ -s $GRANTS.corrupt ]] || fail "the damaged grants file was not kept aside"
+grep -qF "hid: the device permissions file $GRANTS is damaged; it was kept as $GRANTS.corrupt" "$WORK/third.err" ||
+  fail "no notice of the damaged grants file: $(cat "$WORK/third.err")"
+echo "hid: ok"
