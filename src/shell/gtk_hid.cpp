@@ -187,7 +187,7 @@ hid::Platform GtkBackend::hid_platform() {
   }
   if (!p.chooser)
     p.chooser = [this](std::vector<hid::ChooserEntry> rows, std::function<void(std::optional<std::string>)> done) {
-      show_chooser(parent_window(), std::move(rows), std::move(done));
+      show_chooser(parent_window("main"), std::move(rows), std::move(done));
     };
   return p;
 }
