@@ -17,6 +17,11 @@ async function openEditor(page: Page, lang: 'en_US' | 'es_ES' = 'en_US') {
     localStorage.setItem(key, JSON.stringify([{ name: 'Steps', type: 0, actions: [{ id: 'k', type: 1, webCode: 'KeyA', keyChar: 'a', action: 'keydown' }] }]));
   }, MACRO_KEY);
   await openDevicePage(page);
+  // The editor's full-window backdrop blurs (its overlay, the movement dialog's overlay) are redrawn
+  // in software on every repaint (this Chromium composites without a GPU): up to a CPU-second per
+  // hover or menu, so on two busy cores the inserts below outran the test's time. The blur is not
+  // what these tests check.
+  await page.addStyleTag({ content: '*, *::before, *::after { backdrop-filter: none !important; }' });
   await page.locator('.mouse-key-tab').nth(3).click();
   await page.getByTestId('macro-edit').click();
   await expect(page.getByTestId('macro-edit-overlay')).toBeVisible();
