@@ -52,7 +52,6 @@ function setup(tables: Record<number, [number, number?, number?]>[], macros: Mac
   read().macro.setMacroList(macros);
 }
 
-const settle = () => new Promise((r) => setTimeout(r, 20));
 
 beforeEach(() => {
   vi.spyOn(console, 'log').mockImplementation(() => {});
@@ -90,7 +89,8 @@ describe('a fire-key macro no button points at any more goes at once', () => {
   ])('after %s: the list loses it, later bindings move down everywhere, the image goes before the table', async (_label, act) => {
     setup(tables, macros);
     await act();
-    await settle();
+    // The table follows the image once the mouse has taken it: wait for both writes.
+    await vi.waitFor(() => expect(log).toHaveLength(2));
     expect(read().macro.macroList.map((m) => m.name)).toEqual(['A', 'C']);
     expect(profileShapes().slice(1)).toEqual(['1,2,4,8,m1,85', '1,2,4,8,16,85']);
     expect(profileShapes()[0]).toBe(shape(read().mouseKeys));
@@ -110,7 +110,7 @@ describe('a fire-key macro no button points at any more goes at once', () => {
   it('deleting the only profile that points at it takes it too', async () => {
     setup([{ 3: [2] }, { 2: [1], 4: [2] }, {}], macros);
     deleteProfile(read, 1);
-    await settle();
+    await vi.waitFor(() => expect(log).toHaveLength(2));
     expect(read().macro.macroList.map((m) => m.name)).toEqual(['A', 'C']);
     expect(profileShapes()).toEqual(['1,2,4,m1,16,85', '1,2,4,8,16,85']);
     expect(log).toEqual(['macros A,C', 'keys 1,2,4,m1,16,85']);
@@ -163,7 +163,8 @@ describe('a changed macro reaches the bindings of every stored profile', () => {
     // The stored bindings name macro 0 with a stale type 4; the macro is of type 2.
     setup([{ 1: [0, 1, 4] }, { 2: [0, 1, 4] }, {}], [plain('A', 2)]);
     await act();
-    await settle();
-    expect(read().profile.profiles.map((p) => p.mouseKeys.find((k) => k.type === 0x70)?.code3)).toEqual([2, 2, undefined]);
+    await vi.waitFor(() =>
+      expect(read().profile.profiles.map((p) => p.mouseKeys.find((k) => k.type === 0x70)?.code3)).toEqual([2, 2, undefined]),
+    );
   });
 });
