@@ -1,11 +1,16 @@
 // @vitest-environment jsdom
-import { describe, expect, it } from 'vitest';
-import { fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { MantineProvider } from '@mantine/core';
 import '../locales/i18n';
 import { MouseContextProvider } from '../state';
 import { testStore } from '../state/testDeps';
 import { ConfiguratorTabs } from './ConfiguratorTabs';
+import { preloadDevicePage } from './devicePage.lazy';
+
+// The panels are files of their own: load them first, so none renders after the test has ended.
+beforeAll(() => preloadDevicePage(), 60_000);
+afterEach(cleanup);
 
 
 describe('ConfiguratorTabs', () => {

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { MantineProvider } from '@mantine/core';
-import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import i18n from '../locales/i18n';
 import { defaultDescriptor } from '../model';
 import { MouseContextProvider } from '../state';
@@ -9,6 +9,8 @@ import { testStore } from '../state/testDeps';
 import { KeyboardKeyList, SystemKeyList } from './KeyFunctionLists';
 
 vi.mock('@mantine/notifications', () => ({ notifications: { show: () => {} } }));
+
+afterEach(cleanup);
 
 beforeAll(async () => {
   await i18n.changeLanguage('en_US');
