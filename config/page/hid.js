@@ -45,8 +45,11 @@
     }
     return new DOMException(typeof e === 'string' ? e : 'The host did not answer.', 'NetworkError');
   }
+  // This page's name for itself: every call carries it, so the host can tell a page that has
+  // been replaced from the window's current one.
+  var SESSION = typeof crypto.randomUUID === 'function' ? crypto.randomUUID() : String(Math.random()).slice(2) + String(Date.now());
   function call(op, args) {
-    return invoke(PREFIX + op, args || {}).then(null, function (e) { throw failure(e); });
+    return invoke(PREFIX + op, Object.assign({ session: SESSION }, args)).then(null, function (e) { throw failure(e); });
   }
   function rejected(name, message) {
     return Promise.reject(name === 'TypeError' ? new TypeError(message) : new DOMException(message, name));
@@ -289,17 +292,17 @@
   }
 
   // The next poll goes out before this batch is dispatched, so the host can answer it at once.
-  function poll(session) {
-    invoke(PREFIX + 'events', { session: session }).then(function (reply) {
+  function poll() {
+    invoke(PREFIX + 'events', { session: SESSION }).then(function (reply) {
       if (!reply || reply.ended) return;
-      poll(session);
+      poll();
       var list = reply.events || [];
       for (var i = 0; i < list.length; i++) deliver(list[i]);
     }, function (e) {
       console.warn('WebHID events stopped:', e);
     });
   }
-  invoke(PREFIX + 'session', {}).then(function (reply) { poll(reply.session); }, function (e) {
+  invoke(PREFIX + 'session', { session: SESSION }).then(function () { poll(); }, function (e) {
     console.warn('WebHID is not available:', e);
   });
 

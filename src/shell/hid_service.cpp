@@ -88,6 +88,7 @@ void Service::detached(const std::string& id) {
   Device d = std::move(it->second);
   devices_.erase(it);
   if (d.opened) platform_.source->close(id);
+  if (d.adopted) d.adopted->reject(dom_error("NotFoundError", "The device was disconnected while it was being opened."));
   if (is_granted(d)) push(Json{{"type", "disconnect"}, {"id", d.page_id}}, false);
 }
 
@@ -128,22 +129,31 @@ void Service::end_session() {
   for (auto& [id, d] : devices_) {
     if (d.opened) platform_.source->close(id);
     d.opened = false;
+    if (d.adopted) d.adopted->reject(dom_error("InvalidStateError", "The page that opened the device has gone."));
+    d.adopted.reset();
   }
   if (session_ && session_->poll) session_->poll->resolve(Json{{"ended", true}});
   session_.reset();
 }
 
+// A page names itself when it starts; the window's previous page, if any, is over then.
 void Service::op_session(Invoke& invoke) {
+  const auto page = text_arg(invoke.payload, "session");
+  if (!page || page->empty()) return reject(invoke, "TypeError", "A page needs a name for its session.");
   end_session();
   session_ = Session{};
   session_->id = next_session_++;
-  invoke.responder.resolve(Json{{"session", session_->id}});
+  session_->page = *page;
+  invoke.responder.resolve(Json{{"session", *page}});
+}
+
+bool Service::from_current_page(const Invoke& invoke) const {
+  const auto page = text_arg(invoke.payload, "session");
+  return session_ && page && *page == session_->page;
 }
 
 void Service::op_events(Invoke& invoke) {
-  const auto it = invoke.payload.find("session");
-  if (!session_ || it == invoke.payload.end() || !it->is_number_unsigned() || it->get<std::uint64_t>() != session_->id)
-    return invoke.responder.resolve(Json{{"ended", true}});
+  if (!from_current_page(invoke)) return invoke.responder.resolve(Json{{"ended", true}});
   if (session_->poll) session_->poll->resolve(Json{{"events", Json::array()}});
   session_->poll = invoke.responder;
   flush_poll();
@@ -186,6 +196,9 @@ void Service::handle(Invoke& invoke, bool local) {
   if (!running_) return reject(invoke, "InvalidStateError", "WebHID has stopped.");
   if (op == "session") return op_session(invoke);
   if (op == "events") return op_events(invoke);
+  // A page being replaced may still send a call or two (it can run in another web process than
+  // its successor): those would otherwise act for the new page.
+  if (!from_current_page(invoke)) return reject(invoke, "InvalidStateError", "This page is no longer the window's page.");
   if (op == "get_devices") return op_get_devices(invoke);
   if (op == "request_device") return op_request_device(invoke);
   if (op == "open") return op_open(invoke);
@@ -240,43 +253,56 @@ void Service::op_request_device(Invoke& invoke) {
   });
 }
 
+namespace {
+
+Json open_failure(const std::string& error, const std::string& node) {
+  if (error == "EACCES" || error == "EPERM")
+    return dom_error("NotAllowedError", "Failed to open the device: no permission on " + (node.empty() ? "its device node" : node) +
+                                            ". Install the udev rule 70-vornax08.rules (see the README), "
+                                            "then unplug the device and plug it in again.");
+  if (is_missing_device(error)) return dom_error("NotFoundError", "Failed to open the device: it is no longer connected.");
+  return dom_error("NetworkError", "Failed to open the device (" + error + ").");
+}
+
+}  // namespace
+
 void Service::op_open(Invoke& invoke) {
   Device* d = granted_device(invoke.payload);
   if (!d) return reject(invoke, "NotFoundError", "The device is not connected.");
   if (d->opened) return reject(invoke, "InvalidStateError", "The device is already open.");
-  if (d->opening) return reject(invoke, "InvalidStateError", "The device is already being opened.");
+  const std::uint64_t session = session_ ? session_->id : 0;
+  if (d->opening) {
+    // An open that a page before this one started is still under way: this page takes it over.
+    if (d->opening_session == session || d->adopted)
+      return reject(invoke, "InvalidStateError", "The device is already being opened.");
+    d->adopted = invoke.responder;
+    return;
+  }
   d->opening = true;
+  d->opening_session = session;
   const std::string id = d->info.id;
   const std::string page_id = d->page_id;
-  const std::uint64_t session = session_ ? session_->id : 0;
   std::weak_ptr<bool> alive = alive_;
   Responder r = invoke.responder;
   platform_.source->open(id, [this, alive, r, id, page_id, session](std::string error) {
     if (alive.expired()) return;
     const auto it = devices_.find(id);
     Device* dev = it != devices_.end() && it->second.page_id == page_id ? &it->second : nullptr;
-    if (dev) dev->opening = false;
     if (!dev) {
       if (error.empty()) platform_.source->close(id);
       return r.reject(dom_error("NotFoundError", "The device was disconnected while it was being opened."));
     }
-    if (!error.empty()) {
-      if (error == "EACCES" || error == "EPERM") {
-        const std::string node = dev->info.node.empty() ? "its device node" : dev->info.node;
-        return r.reject(dom_error("NotAllowedError", "Failed to open the device: no permission on " + node +
-                                                         ". Install the udev rule 70-vornax08.rules (see the README), "
-                                                         "then unplug the device and plug it in again."));
-      }
-      if (is_missing_device(error)) return r.reject(dom_error("NotFoundError", "Failed to open the device: it is no longer connected."));
-      return r.reject(dom_error("NetworkError", "Failed to open the device (" + error + ")."));
-    }
-    // The page that asked is gone (it reloaded): nobody holds the device open.
-    if (!session_ || session_->id != session) {
-      platform_.source->close(id);
-      return r.reject(dom_error("InvalidStateError", "The page that opened the device has gone."));
-    }
+    dev->opening = false;
+    const bool current = session_ && session_->id == session;
+    std::optional<Responder> owner = current ? std::optional<Responder>(r) : std::move(dev->adopted);
+    dev->adopted.reset();
+    if (!current) r.reject(dom_error("InvalidStateError", "The page that opened the device has gone."));
+    if (owner && !error.empty()) return owner->reject(open_failure(error, dev->info.node));
+    if (!error.empty()) return;
+    // Nobody holds the device open any more (the page that asked reloaded): close it again.
+    if (!owner) return platform_.source->close(id);
     dev->opened = true;
-    r.resolve(nullptr);
+    owner->resolve(nullptr);
   });
 }
 

@@ -3,8 +3,9 @@
 // every source event comes on the main thread.
 //
 // The page script talks to it over the invoke channel with commands "webhid|<op>"; each call is
-// checked first: only the window "main", only a page of the app's own origin, only devices this
-// origin was granted. A page session gets the device events ("connect", "disconnect", input
+// checked first: only the window "main", only a page of the app's own origin, only the window's
+// current page (a call of a page that has been replaced is refused), only devices this origin
+// was granted. A page session gets the device events ("connect", "disconnect", input
 // reports) through a long poll, in the order they happened; a write's answer goes out before
 // any input report that came after the write.
 #pragma once
@@ -71,15 +72,20 @@ class Service final : public SourceEvents {
     Descriptor descriptor;
     GrantKey key;
     bool opened = false;
-    bool opening = false;
+    bool opening = false;               // an open is under way at the source
+    std::uint64_t opening_session = 0;  // the page that started it
+    // A later page's open that waits for the one an earlier page started (the source gets one).
+    std::optional<Responder> adopted;
   };
   struct Session {
     std::uint64_t id = 0;
+    std::string page;  // the page's own name for itself, carried by each of its calls
     std::deque<Json> events;
     std::optional<Responder> poll;
     bool dropped_warned = false;
   };
 
+  bool from_current_page(const Invoke& invoke) const;
   Device* by_page_id(const std::string& page_id);
   Device* granted_device(const Json& payload);
   bool is_granted(const Device& d) const;

@@ -81,6 +81,8 @@ struct Hid {
   std::vector<std::vector<shell::hid::ChooserEntry>> shown;
   std::optional<std::string> choose;  // the chooser's answer: a physical device, or cancel
   std::string notices;
+  std::string page = "no-page";
+  int pages = 0;
 
   Hid() : grants(dir.path + "/hid-grants.json") { start(); }
 
@@ -105,10 +107,13 @@ struct Hid {
   }
   shell::hid::SourceEvents& events() { return *source->events; }
 
+  // Each call carries the current page's name unless it names one itself.
   std::shared_ptr<Answer> send(const std::string& op, const Json& args = Json::object(), const std::string& label = "main",
                                bool local = true) {
     auto answer = std::make_shared<Answer>();
-    h.core->dispatch(label, local, Json{{"cmd", "webhid|" + op}, {"args", args}}.dump(), [answer](bool ok, Json v) {
+    Json with_page = args.is_object() ? args : Json::object();
+    if (!with_page.contains("session")) with_page["session"] = page;
+    h.core->dispatch(label, local, Json{{"cmd", "webhid|" + op}, {"args", with_page}}.dump(), [answer](bool ok, Json v) {
       answer->done = true;
       answer->ok = ok;
       answer->value = std::move(v);
@@ -121,7 +126,12 @@ struct Hid {
     EXPECT_TRUE(a->done) << op << " did not answer";
     return *a;
   }
-  std::uint64_t session() { return call("session").value["session"].get<std::uint64_t>(); }
+  // A new page in the window: it names itself, and later calls carry that name.
+  std::string session() {
+    page = "page-" + std::to_string(++pages);
+    EXPECT_EQ(call("session").value["session"], page);
+    return page;
+  }
   std::vector<std::string> device_ids() {
     std::vector<std::string> out;
     for (const auto& d : call("get_devices").value) out.push_back(d["id"]);
@@ -161,6 +171,7 @@ TEST(HidService, ANeverGrantedDeviceIsInvisibleAndUntouchable) {
 
 TEST(HidService, OnlyTheMainWindowOfTheAppsOwnOriginMayCall) {
   Hid hid;
+  hid.session();
   grant_r5(hid);
   for (const char* op : {"session", "get_devices", "request_device", "open", "send_report"}) {
     const auto other = hid.call(op, {{"id", "h1"}}, "second", true);
@@ -171,6 +182,21 @@ TEST(HidService, OnlyTheMainWindowOfTheAppsOwnOriginMayCall) {
   EXPECT_EQ(hid.shown.size(), 1u) << "no chooser for a refused call";
   EXPECT_EQ(hid.take_calls(), "");
   EXPECT_EQ(error_name(hid.call("nonsense")), "NotSupportedError");
+}
+
+TEST(HidService, OnlyTheWindowsCurrentPageMayCall) {
+  Hid hid;
+  EXPECT_EQ(error_name(hid.call("get_devices")), "InvalidStateError") << "no page has started";
+  EXPECT_EQ(error_name(hid.call("session", {{"session", ""}})), "TypeError");
+  const auto first = hid.session();
+  grant_r5(hid);
+  hid.session();
+  for (const char* op : {"get_devices", "request_device", "open", "send_report", "forget"}) {
+    const auto stale = hid.call(op, {{"id", "h1"}, {"session", first}, {"filters", Json::array()}, {"reportId", 0}, {"data", "55"}});
+    EXPECT_EQ(error_name(stale), "InvalidStateError") << op;
+  }
+  EXPECT_EQ(hid.shown.size(), 1u) << "only the first page's chooser";
+  EXPECT_EQ(hid.call("get_devices").value.size(), 2u) << "the stale forget did nothing";
 }
 
 TEST(HidService, TheChooserListsPhysicalDevicesAndGrantsEveryInterfaceOfTheChosenOne) {
@@ -348,6 +374,9 @@ TEST(HidService, ANewPageClosesWhatTheOldOneOpenedAndEndsItsPoll) {
   EXPECT_EQ(hid.call("events", {{"session", first}}).value, Json::parse(R"({"ended":true})"));
   EXPECT_EQ(error_name(hid.call("send_report", {{"id", "h1"}, {"reportId", 0}, {"data", "55"}})), "InvalidStateError");
   // An open the old page started and the device answered late is closed again.
+  // A call of the replaced page does nothing for the new one.
+  EXPECT_EQ(error_name(hid.call("open", {{"id", "h1"}, {"session", first}})), "InvalidStateError");
+  EXPECT_EQ(hid.take_calls(), "");
   hid.source->hold_opens = true;
   auto late = hid.send("open", {{"id", "h2"}});
   hid.session();
@@ -355,6 +384,34 @@ TEST(HidService, ANewPageClosesWhatTheOldOneOpenedAndEndsItsPoll) {
   hid.source->held.front()("");
   EXPECT_EQ(error_name(*late), "InvalidStateError");
   EXPECT_EQ(hid.take_calls(), "close b; ");
+}
+
+TEST(HidService, ANewPageTakesOverAnOpenTheOldOneLeftUnderWay) {
+  Hid hid;
+  hid.session();
+  grant_r5(hid);
+  hid.source->hold_opens = true;
+  auto old_open = hid.send("open", {{"id", "h1"}});
+  hid.session();  // the page reloaded before the device answered
+  auto new_open = hid.send("open", {{"id", "h1"}});
+  EXPECT_FALSE(new_open->done);
+  EXPECT_EQ(error_name(hid.call("open", {{"id", "h1"}})), "InvalidStateError") << "one open at a time per page";
+  EXPECT_EQ(hid.take_calls(), "open a; ") << "the source is asked once";
+  hid.source->held.front()("");
+  EXPECT_EQ(error_name(*old_open), "InvalidStateError");
+  ASSERT_TRUE(new_open->done);
+  EXPECT_TRUE(new_open->ok) << new_open->value;
+  EXPECT_EQ(hid.take_calls(), "") << "the device stays open for the new page";
+  EXPECT_TRUE(hid.call("send_report", {{"id", "h1"}, {"reportId", 0}, {"data", "55"}}).ok);
+
+  // Taken over and then unplugged before the answer: the waiting page hears of it.
+  hid.source->held.clear();
+  auto pending = hid.send("open", {{"id", "h2"}});
+  hid.session();
+  auto taken = hid.send("open", {{"id", "h2"}});
+  hid.events().detached("b");
+  ASSERT_TRUE(taken->done);
+  EXPECT_EQ(error_name(*taken), "NotFoundError");
 }
 
 TEST(HidService, ForgetClosesAndRevokesEveryInterfaceOfTheDevice) {
@@ -368,6 +425,7 @@ TEST(HidService, ForgetClosesAndRevokesEveryInterfaceOfTheDevice) {
   EXPECT_EQ(hid.take_calls(), "close a; close b; ");
   EXPECT_EQ(hid.call("get_devices").value, Json::array());
   hid.restart();
+  hid.session();
   hid.events().attached(r5("a", kCommand));
   EXPECT_EQ(hid.call("get_devices").value, Json::array());
 }
@@ -393,6 +451,7 @@ TEST(HidService, ADamagedGrantsFileIsReportedAndADeviceWithABadDescriptorLeftOut
   hid.h.core->hid.reset();
   hid.grants = dir.path + "/hid-grants.json";
   hid.start();
+  hid.session();
   EXPECT_NE(hid.notices.find("is damaged; it was kept as"), std::string::npos) << hid.notices;
   hid.events().attached(r5("bad", {0xA1, 0x01}));
   EXPECT_NE(hid.notices.find("left out: collection not closed"), std::string::npos) << hid.notices;

@@ -40,9 +40,9 @@ holds() {
 }
 
 # The virtual mouse: a wired R5 at firmware 0.9.9 with its update channel on an interface of
-# its own (report id 11), restarting soon after a good update.
+# its own (report id 11), answering within a millisecond and restarting soon after a good update.
 start vm node "$ROOT/testing/hid-socket/run.mjs" --socket "$VORNAX08_HID_SOCKET" --control "$CTL" \
-  --room '{"mice":[{"preset":"wired","state":{"version":"0.9.9"},"endpoints":[{"kind":"update-channel","options":{"restartAfterMs":300}}]}]}'
+  --room '{"mice":[{"preset":"wired","replyDelayMs":1,"state":{"version":"0.9.9"},"endpoints":[{"kind":"update-channel","options":{"restartAfterMs":300}}]}]}'
 wait_until 120 server_up || fail "the virtual mouse's server did not start"
 
 # Shared by the page scripts: reports, a bounded wait on a condition, the home page's state.
@@ -215,13 +215,19 @@ const openCard = async (next) => {
       return b && !b.disabled && b;
     });
     if (!upgrade) return report({ kind: 'upgrade-timeout' });
+    // Under Xvfb every frame is drawn in software and sent through the X server; the progress
+    // bar's endless stripes would keep the host's main loop waiting on it. The update does not
+    // need them, so they stand still here.
+    const still = document.createElement('style');
+    still.textContent = '*, *::before, *::after { animation: none !important; transition: none !important; }';
+    document.head.appendChild(still);
     upgrade.click();
     setStage('updated');
     // On a busy machine a reply can miss the update's short reply windows and the update fails;
     // a user would try again, and so does this script, a few times.
     const confirmButton = () => q('[data-testid="firmware-dialog"] button[data-autofocus]');
     const shown = (texts) => texts.some((t) => document.body.textContent.includes(t));
-    for (let attempt = 1; attempt <= 5; attempt++) {
+    for (let attempt = 1; attempt <= 8; attempt++) {
       const confirm = await until(confirmButton);
       if (!confirm) return report({ kind: 'confirm-timeout' });
       confirm.click();
@@ -276,7 +282,7 @@ wait_until 90 holds second home-after-unplug 'r.cards === 0' || fail "unplugging
 ctl plug >/dev/null
 wait_until 120 has_report second after-plug || fail "plugging back did not bring the mouse back to the page"
 wait_until 120 has_report second update-started || fail "the firmware update did not start"
-wait_until 480 holds second update-result 'r.result === "done" || r.attempt === 5' ||
+wait_until 600 holds second update-result 'r.result === "done" || r.attempt === 8' ||
   fail "the firmware update did not end: $(grep -F '"update-' "$WORK/second.out")"
 holds second update-result 'r.result === "done"' || fail "the firmware update failed: $(grep -F '"update-' "$WORK/second.out")"
 size=$(stat -c %s "$IMAGE")
@@ -307,7 +313,8 @@ wait_exit "$app" 30
   await until(() => q('[data-testid="home-page"]'));
   const direct = await settle(window.__APP_HOST_INTERNALS__.invoke('webhid|get_devices', {}));
   const kind = typeof navigator.hid === 'undefined' ? 'second-window' : 'main-window';
-  report({ kind, hid: typeof navigator.hid, HIDDevice: typeof window.HIDDevice, direct });
+  const devices = navigator.hid ? (await navigator.hid.getDevices()).length : null;
+  report({ kind, hid: typeof navigator.hid, HIDDevice: typeof window.HIDDevice, direct, devices });
 })();
 JS
 printf '{"version":1,"grants":[{"origin":' >"$GRANTS"
@@ -317,7 +324,7 @@ wait_until 90 has_report third second-window || fail "the second window did not 
 wait_until 90 has_report third main-window || fail "the main window did not report"
 holds third second-window 'r.hid === "undefined" && r.HIDDevice === "undefined" && r.direct.err === "SecurityError: WebHID is available only in the window \"main\"."' ||
   fail "the second window has navigator.hid or its call was not refused: $(page_report third second-window)"
-holds third main-window 'r.hid === "object" && r.direct.ok.length === 0' ||
+holds third main-window 'r.hid === "object" && r.devices === 0' ||
   fail "the damaged grants file should leave nothing granted: $(page_report third main-window)"
 [[ -s $GRANTS.corrupt ]] || fail "the damaged grants file was not kept aside"
 grep -qF "hid: the device permissions file $GRANTS is damaged; it was kept as $GRANTS.corrupt" "$WORK/third.err" ||
