@@ -24,7 +24,7 @@ cat >"$WORK/probe.js" <<'JS'
 JS
 export VORNAX08_PROBE_SCRIPT="$WORK/probe.js"
 
-dialog_window() { xdotool search --onlyvisible --name "^$1\$" | head -1; }
+dialog_window() { { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true; } | head -1; }
 has_dialog() { [[ -n $(dialog_window "$1") ]]; }
 
 # choose TITLE PATH: types PATH into the file chooser's location entry and accepts it.

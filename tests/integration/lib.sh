@@ -49,7 +49,10 @@ wait_until() {
   done
 }
 
-visible_main_window() { xdotool search --onlyvisible --name '^VORNAX08$' | head -1; }
+# A window that goes away while xdotool looks at it makes it fail (BadWindow): that reads as none
+# for now, and the caller's wait asks again.
+visible_windows() { xdotool search --onlyvisible --name '^VORNAX08$' 2>/dev/null || true; }
+visible_main_window() { visible_windows | head -1; }
 has_visible_main_window() { [[ -n $(visible_main_window) ]]; }
 map_state() { xwininfo -id "$1" | awk '/Map State/ {print $3}'; }
 is_viewable() { [[ $(map_state "$1") == IsViewable ]]; }

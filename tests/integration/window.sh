@@ -32,7 +32,7 @@ rc=0
 [[ $rc -eq 0 ]] || fail "second launch exited $rc"
 wait_until 10 is_viewable "$win" || fail "second launch did not show the window"
 [[ ! -s $WORK/second.err ]] || fail "second launch wrote to stderr"
-[[ -z $(xdotool search --onlyvisible --name '^VORNAX08$' | grep -v "^$win\$") ]] || fail "a second window appeared"
+[[ -z $(visible_windows | grep -v "^$win\$") ]] || fail "a second window appeared"
 # The window was raised with the time of the launch's startup notification (GDK keeps it on the
 # window itself or on its user-time window).
 user_times() {
