@@ -3,7 +3,7 @@
 // A bubble's shading is the same picture at every radius and opacity (its gradient's alphas all
 // scale with the opacity), so it is painted once per scene and stamped at the bubble's radius.
 import { randomRange, type RandomSource } from './frame';
-import { makeSprite, stamp, type CanvasFactory, type Sprite } from './sprites';
+import { radialDiscSprite, stamp, type CanvasFactory, type Sprite } from './sprites';
 
 /** The highlight's colour at full opacity; the opacity comes in as globalAlpha. */
 const HIGHLIGHT = 'rgba(255, 255, 255, 0.8)';
@@ -51,22 +51,12 @@ export class Bubble {
    * from a point a fifth of the radius up and left of the centre out to the rim.
    */
   static paintSprite(factory?: CanvasFactory): Sprite | null {
-    const r = Bubble.MAX_RADIUS;
-    return makeSprite(
-      2 * r,
-      1,
-      (ctx) => {
-        const g = ctx.createRadialGradient(0.8 * r, 0.8 * r, 0, r, r, r);
-        g.addColorStop(0, 'rgba(255, 255, 255, 0.9)');
-        g.addColorStop(0.6, 'rgba(200, 230, 255, 0.6)');
-        g.addColorStop(1, 'rgba(100, 150, 255, 0.2)');
-        ctx.fillStyle = g;
-        ctx.beginPath();
-        ctx.arc(r, r, r, 0, 2 * Math.PI);
-        ctx.fill();
-      },
-      factory,
-    );
+    const stops = [
+      [0, 'rgba(255, 255, 255, 0.9)'],
+      [0.6, 'rgba(200, 230, 255, 0.6)'],
+      [1, 'rgba(100, 150, 255, 0.2)'],
+    ] as const;
+    return radialDiscSprite(Bubble.MAX_RADIUS, stops, factory, 0.8);
   }
 
   /**

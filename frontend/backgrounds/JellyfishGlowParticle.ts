@@ -3,7 +3,7 @@
 // shows the same glow, so the scene paints it once (`paintGlow`) and the points stamp it.
 import { randomRange } from './frame';
 import { lightFalloff, type JellyfishView } from './Jellyfish';
-import { makeSprite, stamp, type CanvasFactory, type Sprite } from './sprites';
+import { radialDiscSprite, stamp, type CanvasFactory, type Sprite } from './sprites';
 
 export class JellyfishGlowParticle {
   static readonly RADIUS = 5;
@@ -11,23 +11,13 @@ export class JellyfishGlowParticle {
 
   /** Paints the glow once: a radial gradient around the point from white-blue to transparent blue. */
   static paintGlow(factory?: CanvasFactory): Sprite | null {
-    const r = JellyfishGlowParticle.RADIUS;
-    return makeSprite(
-      2 * r,
-      1,
-      (ctx) => {
-        const g = ctx.createRadialGradient(r, r, 0, r, r, r);
-        g.addColorStop(0, 'hsla(220, 80%, 100%, 1)');
-        g.addColorStop(0.1, 'hsla(220, 80%, 80%, 1)');
-        g.addColorStop(0.25, 'hsla(220, 80%, 50%, 1)');
-        g.addColorStop(1, 'hsla(220, 80%, 30%, 0)');
-        ctx.fillStyle = g;
-        ctx.beginPath();
-        ctx.arc(r, r, r, 0, 2 * Math.PI);
-        ctx.fill();
-      },
-      factory,
-    );
+    const stops = [
+      [0, 'hsla(220, 80%, 100%, 1)'],
+      [0.1, 'hsla(220, 80%, 80%, 1)'],
+      [0.25, 'hsla(220, 80%, 50%, 1)'],
+      [1, 'hsla(220, 80%, 30%, 0)'],
+    ] as const;
+    return radialDiscSprite(JellyfishGlowParticle.RADIUS, stops, factory);
   }
 
   x = 0;

@@ -63,6 +63,32 @@ export function makeSprite(
   return sprite;
 }
 
+/**
+ * A disc of radius `r` filled with a radial gradient of `stops` (offset, colour) from an inner
+ * point out to the rim, painted once: the inner point sits at `focus` times the centre's
+ * position, so 1 is the centre and less moves it up and left.
+ */
+export function radialDiscSprite(
+  r: number,
+  stops: readonly (readonly [number, string])[],
+  factory?: CanvasFactory,
+  focus = 1,
+): Sprite | null {
+  return makeSprite(
+    2 * r,
+    1,
+    (ctx) => {
+      const g = ctx.createRadialGradient(focus * r, focus * r, 0, r, r, r);
+      for (const [offset, colour] of stops) g.addColorStop(offset, colour);
+      ctx.fillStyle = g;
+      ctx.beginPath();
+      ctx.arc(r, r, r, 0, 2 * Math.PI);
+      ctx.fill();
+    },
+    factory,
+  );
+}
+
 /** Sprites by key, each made the first time it is asked for. */
 export class SpriteCache<K> {
   private readonly sprites = new Map<K, Sprite | null>();
