@@ -58,6 +58,30 @@ bool wait_readable(int fd, int ms) {
   return poll(&p, 1, ms) == 1;
 }
 
+// A first copy in a child process that holds the lock and a socket it never serves, as a stopped
+// copy does; its pid once it holds them, or -1.
+pid_t first_copy_in_child(const std::string& dir) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    si::Guard g = si::Guard::acquire(dir, kId);
+    const char ok = g.role() == Role::First ? 'y' : 'n';
+    (void)!write(ready[1], &ok, 1);
+    pause();
+    _exit(0);
+  }
+  char ok = 0;
+  const bool first = read(ready[0], &ok, 1) == 1 && ok == 'y';
+  close(ready[0]);
+  close(ready[1]);
+  if (!first && child > 0) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  return first ? child : -1;
+}
+
 TEST(SingleInstance, SecondLaunchReachesTheFirstAndIsAnswered) {
   TempDir dir;
   si::Guard first = si::Guard::acquire(dir.path, kId);
@@ -108,23 +132,10 @@ TEST(SingleInstance, OversizedMessagesAreAnsweredUnread) {
 
 TEST(SingleInstance, AKilledFirstCopyDoesNotBlockTheNextLaunch) {
   TempDir dir;
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    si::Guard g = si::Guard::acquire(dir.path, kId);
-    const char ok = g.role() == Role::First ? 'y' : 'n';
-    (void)!write(ready[1], &ok, 1);
-    pause();
-    _exit(0);
-  }
-  char ok = 0;
-  ASSERT_EQ(read(ready[0], &ok, 1), 1);
-  ASSERT_EQ(ok, 'y');
+  const pid_t child = first_copy_in_child(dir.path);
+  ASSERT_GT(child, 0);
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
-  close(ready[0]);
-  close(ready[1]);
   // The stale socket is still there, but the lock went with the process.
   si::Guard next = si::Guard::acquire(dir.path, kId);
   EXPECT_EQ(next.role(), Role::First);
@@ -281,20 +292,8 @@ TEST(SecondLaunchListener, ServesManyClientsAtOnceAndTurnsAwayTheRest) {
 
 TEST(SecondLaunchHandOver, AStoppedCopyGivesNoAnswerWithinTheBound) {
   TempDir dir;
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    // Holds the lock and a socket that is never served, as a stopped copy does.
-    si::Guard g = si::Guard::acquire(dir.path, kId);
-    const char ok = g.role() == Role::First ? 'y' : 'n';
-    (void)!write(ready[1], &ok, 1);
-    pause();
-    _exit(0);
-  }
-  char ok = 0;
-  ASSERT_EQ(read(ready[0], &ok, 1), 1);
-  ASSERT_EQ(ok, 'y');
+  const pid_t child = first_copy_in_child(dir.path);
+  ASSERT_GT(child, 0);
   si::Guard second = si::Guard::acquire(dir.path, kId);
   ASSERT_EQ(second.role(), Role::Second);
   const auto t0 = std::chrono::steady_clock::now();
@@ -314,8 +313,6 @@ TEST(SecondLaunchHandOver, AStoppedCopyGivesNoAnswerWithinTheBound) {
   EXPECT_EQ(waiting.get(), si::Guard::HandOver::BecameFirst);
   EXPECT_EQ(second.role(), Role::First);
   EXPECT_GE(second.listen_fd(), 0);
-  close(ready[0]);
-  close(ready[1]);
 }
 
 TEST(SecondLaunchHandOver, ForwardsTheDesktopsTokenForRaisingTheWindow) {
