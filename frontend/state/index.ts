@@ -1,8 +1,5 @@
 // Public surface of the application state.
 export * from './types';
-// The host helpers live in platform/ (below the device link); re-exported for older callers.
-export * from '../platform/host';
-export { DESCRIPTOR_IDS } from '../model/descriptor';
 export * from './profiles';
 export * from './macros';
 export * from './store';
