@@ -60,7 +60,9 @@ for (const [name, label] of BACKGROUNDS) {
     const other = name === 'snow' ? 'Underwater World' : 'Winter Snow';
     for (const choice of [other, label]) {
       await page.getByTestId('background-menu').click();
-      await page.getByRole('radio', { name: choice }).check();
+      // A click, not check(): the menu closes on the choice, so the radio may be gone before
+      // its state could be read back on a slow machine; the menu's text tells the outcome.
+      await page.getByRole('radio', { name: choice }).click();
       await expect(page.getByRole('radiogroup')).toBeHidden();
     }
     await expect(page.getByTestId('background-menu')).toHaveText(label);

@@ -94,7 +94,8 @@ test('the background choice is stored and restored; an unknown stored name leave
   await expect(page.getByRole('radiogroup')).toContainText(
     'Underwater WorldRomantic Starry SkyDeep Sea JellyfishFireworksParticle StormWinter Snow',
   );
-  await page.getByRole('radio', { name: 'Winter Snow' }).check();
+  // Clicked, not check()ed: the menu closes on the choice (see backgrounds.e2e.ts).
+  await page.getByRole('radio', { name: 'Winter Snow' }).click();
   await expect(page.getByRole('radiogroup')).toBeHidden();
   await expect(page.getByTestId('background-menu')).toHaveText('Winter Snow');
   expect(await storage(page, ['ql-mouse-home-bg'])).toEqual({ 'ql-mouse-home-bg': 'snow' });
@@ -116,7 +117,7 @@ test('switching the language changes every text, reaches the tray twice and surv
   const before = (await hostCalls(page)).length;
   await page.getByTestId('language-menu').click();
   await expect(page.getByRole('radio', { name: 'Español' })).toBeChecked();
-  await page.getByRole('radio', { name: 'English' }).check();
+  await page.getByRole('radio', { name: 'English' }).click();
   await expect(page.getByTestId('add-device')).toHaveText('Add new device');
   await expect(page.getByTestId('language-menu')).toHaveText('English');
   const after = (await hostCalls(page)).slice(before).filter((c) => c.cmd === 'update_tray_language');

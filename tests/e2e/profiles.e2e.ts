@@ -162,7 +162,7 @@ test.describe('profile sidebar', () => {
 
     await page.getByTestId('device-back').click();
     await page.getByTestId('language-menu').click();
-    await page.getByRole('radio', { name: 'Español' }).check();
+    await page.getByRole('radio', { name: 'Español' }).click();
     await openDevicePage(page);
     await expect(rows(page)).toHaveText(['Configuración integrada en placa']);
     await expect.poll(async () => (await stored(page))[0].name).toBe('onboardConfig');
