@@ -94,6 +94,7 @@ test('the background choice is stored and restored; an unknown stored name leave
   await expect(page.getByRole('radiogroup')).toContainText(
     'Underwater WorldRomantic Starry SkyDeep Sea JellyfishFireworksParticle StormWinter Snow',
   );
+  // Clicked, not check()ed: the menu closes on the choice (see backgrounds.e2e.ts).
   await page.getByRole('radio', { name: 'Winter Snow' }).click();
   await expect(page.getByRole('radiogroup')).toBeHidden();
   await expect(page.getByTestId('background-menu')).toHaveText('Winter Snow');
