@@ -308,6 +308,7 @@ kill -- "-$app"
 wait_exit "$app" 30
 
 # ---------------------------------------------------------------- 3: other windows, damaged file
+# and the native chooser, on the keyboard: Escape cancels, Enter connects the listed mouse.
 { echo "const LAUNCH = 'third';"; cat "$WORK/common.js" -; } >"$WORK/third.js" <<'JS'
 (async () => {
   await until(() => q('[data-testid="home-page"]'));
@@ -315,6 +316,16 @@ wait_exit "$app" 30
   const kind = typeof navigator.hid === 'undefined' ? 'second-window' : 'main-window';
   const devices = navigator.hid ? (await navigator.hid.getDevices()).length : null;
   report({ kind, hid: typeof navigator.hid, HIDDevice: typeof window.HIDDevice, direct, devices });
+  if (kind !== 'main-window' || !(await until(homeSettled))) return;
+  const add = () => q('[data-testid="add-device"]');
+  const keepFocus = () => {
+    if (cards() > 0) return;
+    if (add() && !add().disabled && document.activeElement !== add()) add().focus();
+    setTimeout(keepFocus, 50);
+  };
+  keepFocus();
+  report({ kind: 'add-focused' });
+  if (await until(() => cards() === 1, 180000)) report({ kind: 'granted', cards: cards() });
 })();
 JS
 printf '{"version":1,"grants":[{"origin":' >"$GRANTS"
@@ -329,4 +340,34 @@ holds third main-window 'r.hid === "object" && r.devices === 0' ||
 [[ -s $GRANTS.corrupt ]] || fail "the damaged grants file was not kept aside"
 grep -qF "hid: the device permissions file $GRANTS is damaged; it was kept as $GRANTS.corrupt" "$WORK/third.err" ||
   fail "no notice of the damaged grants file: $(cat "$WORK/third.err")"
+
+chooser_window() { xdotool search --onlyvisible --name '^Connect a device$' | head -1; }
+has_chooser() { [[ -n $(chooser_window) ]]; }
+no_chooser() { [[ -z $(chooser_window) ]]; }
+# open_chooser: the key press on "add device" that opens the native chooser (pressed again
+# when a rescan had the button disabled at that moment).
+open_chooser() {
+  local press
+  for press in 1 2 3 4 5; do
+    xdotool windowfocus --sync "$(visible_main_window)" 2>/dev/null || true
+    xdotool key Return
+    wait_until 15 has_chooser && return 0
+  done
+  return 1
+}
+# chooser_key KEY: the key in the chooser, which then closes.
+chooser_key() {
+  xdotool windowfocus --sync "$(chooser_window)" 2>/dev/null || true
+  xdotool key "$1"
+  wait_until 15 no_chooser
+}
+wait_until 60 has_report third add-focused || fail "the main window's home page did not settle"
+open_chooser || fail "the native chooser did not open"
+chooser_key Escape || fail "Escape did not close the chooser"
+has_report third granted && fail "a cancelled chooser granted the mouse"
+[[ ! -s $GRANTS ]] || fail "a cancelled chooser wrote grants: $(cat "$GRANTS")"
+open_chooser || fail "the native chooser did not open again"
+chooser_key Return || fail "Enter did not connect the chosen mouse"
+wait_until 60 has_report third granted || fail "the mouse chosen in the native chooser did not show as a card"
+grep -qF '"vendorId": 43172' "$GRANTS" || fail "the native chooser's grant was not stored"
 echo "hid: ok"
