@@ -325,7 +325,30 @@ wait_exit "$app" 30
   };
   keepFocus();
   report({ kind: 'add-focused' });
-  if (await until(() => cards() === 1, 180000)) report({ kind: 'granted', cards: cards() });
+  let go = false;
+  window.addEventListener('keydown', (e) => { if (e.key === 'F9') go = true; }, true);
+  if (!(await until(() => cards() === 1, 180000))) return;
+  report({ kind: 'granted', cards: cards() });
+  // The test looks at the stored grant first, then presses F9 for what follows.
+  if (!(await until(() => go))) return report({ kind: 'no-go' });
+  // The page's own view of the standard objects and errors, and forget.
+  const list = await navigator.hid.getDevices();
+  const vendor = list.find((d) => d.collections.some((c) => c.usagePage === 0xff01));
+  const update = list.find((d) => d.collections.some((c) => c.usagePage === 0xff06));
+  const name = (r) => (r.err || 'ok').split(':')[0];
+  const out = { kind: 'api', count: list.length, same: (await navigator.hid.getDevices()).includes(vendor) };
+  out.closedSend = name(await settle(update.sendReport(11, new Uint8Array(63))));
+  if (!vendor.opened) await vendor.open();
+  out.reopen = name(await settle(vendor.open()));
+  out.oversized = name(await settle(vendor.sendReport(0, new Uint8Array(65))));
+  out.badId = name(await settle(vendor.sendReport(256, new Uint8Array(1))));
+  out.badFilter = name(await settle(navigator.hid.requestDevice({ filters: [{ usage: 1 }] })));
+  out.feature = name(await settle(vendor.receiveFeatureReport(1)));
+  out.forget = name(await settle(vendor.forget()));
+  out.after = (await navigator.hid.getDevices()).length;
+  out.goneSend = name(await settle(update.sendReport(11, new Uint8Array(63))));
+  out.opened = [vendor.opened, update.opened];
+  report(out);
 })();
 JS
 printf '{"version":1,"grants":[{"origin":' >"$GRANTS"
@@ -370,4 +393,14 @@ open_chooser || fail "the native chooser did not open again"
 chooser_key Return || fail "Enter did not connect the chosen mouse"
 wait_until 60 has_report third granted || fail "the mouse chosen in the native chooser did not show as a card"
 grep -qF '"vendorId": 43172' "$GRANTS" || fail "the native chooser's grant was not stored"
+api_reported() {
+  xdotool windowfocus --sync "$(visible_main_window)" 2>/dev/null || true
+  xdotool key F9
+  wait_until 10 has_report third api
+}
+wait_until 60 api_reported || fail "the page's API checks did not report"
+holds third api '[r.count, r.same, r.closedSend, r.reopen, r.oversized, r.badId, r.badFilter, r.feature, r.forget, r.after, r.goneSend, ...r.opened].join() ===
+  "2,true,InvalidStateError,InvalidStateError,NotAllowedError,TypeError,TypeError,NotAllowedError,ok,0,NotFoundError,false,false"' ||
+  fail "the page's WebHID objects: $(page_report third api)"
+grep -qF '"grants": []' "$GRANTS" || fail "forget left the grant stored: $(cat "$GRANTS")"
 echo "hid: ok"
