@@ -2,14 +2,16 @@
 # front end in the real window finds, configures and updates it.
 #  1. No grant yet: the home page lists nothing, requestDevice without a gesture is refused, and
 #     "add device" pressed on the keyboard opens the chooser (answered "first"); the mouse shows
-#     as one card. The grant is written to the per-user data directory.
+#     as one card, both its interfaces granted. The grant is written to the per-user data folder.
 #  2. Next launch: the card is there at once; opening it reaches the device page; a DPI typed
-#     into the DPI page arrives at the mouse as the exact 0x0F frame; unplugging returns to the
-#     home page and plugging back brings the card; a firmware update through the report-id-11
-#     interface writes the test image into the mouse's flash, and the mouse's restart ends on
-#     the home page with its card.
+#     into the DPI page arrives at the mouse as the exact 0x0F frame; unplugging returns to an
+#     empty home page and plugging back brings the mouse back; a firmware update through the
+#     report-id-11 interface writes the test image into the mouse's flash, and the mouse's
+#     restart takes the page home and back.
 #  3. A second window and a damaged grants file: the second window's page has no navigator.hid
 #     and its direct calls are refused; the damaged file is kept aside and nothing is granted.
+#     The native chooser on the keyboard: Escape grants nothing, Enter grants the mouse; the
+#     page's objects give the standard errors, and forget revokes the grant.
 source "$(dirname "$0")/lib.sh"
 
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
