@@ -169,13 +169,25 @@
       return call('close', { id: s.id }).then(function () { s.opened = false; });
     }
 
+    // The grant covers every interface of the physical device: each one the host no longer
+    // lists is gone for the page too.
     forget() {
       var s = state.get(this);
-      return call('forget', { id: s.id }).then(function () {
-        s.opened = false;
-        s.gone = true;
-        devices.delete(s.id);
-      });
+      return call('forget', { id: s.id })
+        .then(function () { return call('get_devices'); })
+        .then(function (list) {
+          var kept = new Set((list || []).map(function (info) { return info.id; }));
+          kept.delete(s.id);
+          devices.forEach(function (d, id) {
+            if (kept.has(id)) return;
+            var ds = state.get(d);
+            ds.opened = false;
+            ds.gone = true;
+            devices.delete(id);
+          });
+          s.opened = false;
+          s.gone = true;
+        });
     }
 
     sendReport(reportId, data) {

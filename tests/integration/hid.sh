@@ -2,14 +2,16 @@
 # front end in the real window finds, configures and updates it.
 #  1. No grant yet: the home page lists nothing, requestDevice without a gesture is refused, and
 #     "add device" pressed on the keyboard opens the chooser (answered "first"); the mouse shows
-#     as one card. The grant is written to the per-user data directory.
+#     as one card, both its interfaces granted. The grant is written to the per-user data folder.
 #  2. Next launch: the card is there at once; opening it reaches the device page; a DPI typed
-#     into the DPI page arrives at the mouse as the exact 0x0F frame; unplugging returns to the
-#     home page and plugging back brings the card; a firmware update through the report-id-11
-#     interface writes the test image into the mouse's flash, and the mouse's restart ends on
-#     the home page with its card.
+#     into the DPI page arrives at the mouse as the exact 0x0F frame; unplugging returns to an
+#     empty home page and plugging back brings the mouse back; a firmware update through the
+#     report-id-11 interface writes the test image into the mouse's flash, and the mouse's
+#     restart takes the page home and back.
 #  3. A second window and a damaged grants file: the second window's page has no navigator.hid
 #     and its direct calls are refused; the damaged file is kept aside and nothing is granted.
+#     The native chooser on the keyboard: Escape grants nothing, Enter grants the mouse; the
+#     page's objects give the standard errors, and forget revokes the grant.
 source "$(dirname "$0")/lib.sh"
 
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -308,6 +310,7 @@ kill -- "-$app"
 wait_exit "$app" 30
 
 # ---------------------------------------------------------------- 3: other windows, damaged file
+# and the native chooser, on the keyboard: Escape cancels, Enter connects the listed mouse.
 { echo "const LAUNCH = 'third';"; cat "$WORK/common.js" -; } >"$WORK/third.js" <<'JS'
 (async () => {
   await until(() => q('[data-testid="home-page"]'));
@@ -315,6 +318,39 @@ wait_exit "$app" 30
   const kind = typeof navigator.hid === 'undefined' ? 'second-window' : 'main-window';
   const devices = navigator.hid ? (await navigator.hid.getDevices()).length : null;
   report({ kind, hid: typeof navigator.hid, HIDDevice: typeof window.HIDDevice, direct, devices });
+  if (kind !== 'main-window' || !(await until(homeSettled))) return;
+  const add = () => q('[data-testid="add-device"]');
+  const keepFocus = () => {
+    if (cards() > 0) return;
+    if (add() && !add().disabled && document.activeElement !== add()) add().focus();
+    setTimeout(keepFocus, 50);
+  };
+  keepFocus();
+  report({ kind: 'add-focused' });
+  let go = false;
+  window.addEventListener('keydown', (e) => { if (e.key === 'F9') go = true; }, true);
+  if (!(await until(() => cards() === 1, 180000))) return;
+  report({ kind: 'granted', cards: cards() });
+  // The test looks at the stored grant first, then presses F9 for what follows.
+  if (!(await until(() => go))) return report({ kind: 'no-go' });
+  // The page's own view of the standard objects and errors, and forget.
+  const list = await navigator.hid.getDevices();
+  const vendor = list.find((d) => d.collections.some((c) => c.usagePage === 0xff01));
+  const update = list.find((d) => d.collections.some((c) => c.usagePage === 0xff06));
+  const name = (r) => (r.err || 'ok').split(':')[0];
+  const out = { kind: 'api', count: list.length, same: (await navigator.hid.getDevices()).includes(vendor) };
+  out.closedSend = name(await settle(update.sendReport(11, new Uint8Array(63))));
+  if (!vendor.opened) await vendor.open();
+  out.reopen = name(await settle(vendor.open()));
+  out.oversized = name(await settle(vendor.sendReport(0, new Uint8Array(65))));
+  out.badId = name(await settle(vendor.sendReport(256, new Uint8Array(1))));
+  out.badFilter = name(await settle(navigator.hid.requestDevice({ filters: [{ usage: 1 }] })));
+  out.feature = name(await settle(vendor.receiveFeatureReport(1)));
+  out.forget = name(await settle(vendor.forget()));
+  out.after = (await navigator.hid.getDevices()).length;
+  out.goneSend = name(await settle(update.sendReport(11, new Uint8Array(63))));
+  out.opened = [vendor.opened, update.opened];
+  report(out);
 })();
 JS
 printf '{"version":1,"grants":[{"origin":' >"$GRANTS"
@@ -329,4 +365,44 @@ holds third main-window 'r.hid === "object" && r.devices === 0' ||
 [[ -s $GRANTS.corrupt ]] || fail "the damaged grants file was not kept aside"
 grep -qF "hid: the device permissions file $GRANTS is damaged; it was kept as $GRANTS.corrupt" "$WORK/third.err" ||
   fail "no notice of the damaged grants file: $(cat "$WORK/third.err")"
+
+chooser_window() { xdotool search --onlyvisible --name '^Connect a device$' | head -1; }
+has_chooser() { [[ -n $(chooser_window) ]]; }
+no_chooser() { [[ -z $(chooser_window) ]]; }
+# open_chooser: the key press on "add device" that opens the native chooser (pressed again
+# when a rescan had the button disabled at that moment).
+open_chooser() {
+  local press
+  for press in 1 2 3 4 5; do
+    xdotool windowfocus --sync "$(visible_main_window)" 2>/dev/null || true
+    xdotool key Return
+    wait_until 15 has_chooser && return 0
+  done
+  return 1
+}
+# chooser_key KEY: the key in the chooser, which then closes.
+chooser_key() {
+  xdotool windowfocus --sync "$(chooser_window)" 2>/dev/null || true
+  xdotool key "$1"
+  wait_until 15 no_chooser
+}
+wait_until 60 has_report third add-focused || fail "the main window's home page did not settle"
+open_chooser || fail "the native chooser did not open"
+chooser_key Escape || fail "Escape did not close the chooser"
+has_report third granted && fail "a cancelled chooser granted the mouse"
+[[ ! -s $GRANTS ]] || fail "a cancelled chooser wrote grants: $(cat "$GRANTS")"
+open_chooser || fail "the native chooser did not open again"
+chooser_key Return || fail "Enter did not connect the chosen mouse"
+wait_until 60 has_report third granted || fail "the mouse chosen in the native chooser did not show as a card"
+grep -qF '"vendorId": 43172' "$GRANTS" || fail "the native chooser's grant was not stored"
+api_reported() {
+  xdotool windowfocus --sync "$(visible_main_window)" 2>/dev/null || true
+  xdotool key F9
+  wait_until 10 has_report third api
+}
+wait_until 60 api_reported || fail "the page's API checks did not report"
+holds third api '[r.count, r.same, r.closedSend, r.reopen, r.oversized, r.badId, r.badFilter, r.feature, r.forget, r.after, r.goneSend, ...r.opened].join() ===
+  "2,true,InvalidStateError,InvalidStateError,NotAllowedError,TypeError,TypeError,NotAllowedError,ok,0,NotFoundError,false,false"' ||
+  fail "the page's WebHID objects: $(page_report third api)"
+grep -qF '"grants": []' "$GRANTS" || fail "forget left the grant stored: $(cat "$GRANTS")"
 echo "hid: ok"
