@@ -30,11 +30,22 @@ async function createProfile(page: Page, name: string) {
   await page.getByTestId('create-profile-ok').click();
 }
 
-async function rowMenu(page: Page, index: number, item: string) {
+async function openRowMenu(page: Page, index: number) {
   // Let an earlier row's menu close first, so only this row's items are on the page.
   await page.mouse.move(700, 800);
   await expect(page.locator('.profile-menu')).toHaveCount(0);
-  await rows(page).nth(index).getByTestId('profile-menu').hover();
+  // The menu opens on the pointer entering its button. Right after a dialog closes, a loaded
+  // machine can deliver that entry while the dialog's fading overlay still covers the row, and the
+  // menu never sees it: leave and enter again until it opens.
+  await expect(async () => {
+    await page.mouse.move(700, 800);
+    await rows(page).nth(index).getByTestId('profile-menu').hover();
+    await expect(page.locator('.profile-menu')).toBeVisible({ timeout: 1500 });
+  }).toPass();
+}
+
+async function rowMenu(page: Page, index: number, item: string) {
+  await openRowMenu(page, index);
   await page.getByRole('menuitem', { name: item }).click();
 }
 
@@ -83,7 +94,7 @@ test.describe('profile sidebar', () => {
     await createProfile(page, 'Play');
     await expect(rows(page)).toHaveCount(3);
 
-    await rows(page).nth(0).getByTestId('profile-menu').hover();
+    await openRowMenu(page, 0);
     await expect(page.getByRole('menuitem', { name: 'Rename' })).toBeDisabled();
     await expect(page.getByRole('menuitem', { name: 'Delete' })).toBeDisabled();
     await page.mouse.move(0, 0);
