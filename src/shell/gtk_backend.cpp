@@ -77,10 +77,15 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 #endif
 }
 
-struct ReplyBox {
-  WebKitScriptMessageReply* reply;
-  JSCContext* js;
-};
+// The context the answers to the page are built in. An answer can come long after its message
+// (an event poll waits for the next device event), and the context a message arrives in is one
+// the web view lets go after a few idle seconds: holding that one for the answer would leave its
+// whole script engine to be torn down by whichever answer drops the last reference, in the
+// middle of the run. This one is made once and lives as long as the process.
+JSCContext* answer_context() {
+  static JSCContext* context = jsc_context_new();
+  return context;
+}
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                            gpointer user_data) {
@@ -88,16 +93,15 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
   char* json = jsc_value_to_json(value, 0);
   std::string text = json ? json : "";
   g_free(json);
-  auto box = std::make_shared<ReplyBox>(ReplyBox{webkit_script_message_reply_ref(reply),
-                                                 JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))});
-  Responder::Sink sink = [box](bool ok, Json answer) {
+  // Answered on the main thread (the core sees to that), maybe much later.
+  WebKitScriptMessageReply* held = webkit_script_message_reply_ref(reply);
+  Responder::Sink sink = [held](bool ok, Json answer) {
     Json envelope = ok ? Json{{"ok", true}, {"value", std::move(answer)}} : Json{{"ok", false}, {"error", std::move(answer)}};
     const std::string out = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
-    JSCValue* reply_value = jsc_value_new_from_json(box->js, out.c_str());
-    webkit_script_message_reply_return_value(box->reply, reply_value);
+    JSCValue* reply_value = jsc_value_new_from_json(answer_context(), out.c_str());
+    webkit_script_message_reply_return_value(held, reply_value);
     g_object_unref(reply_value);
-    webkit_script_message_reply_unref(box->reply);
-    g_object_unref(box->js);
+    webkit_script_message_reply_unref(held);
   };
   const char* uri = webkit_web_view_get_uri(rec->view);
   rec->sink(rec->label, uri && is_app_origin(uri), std::move(text), std::move(sink));
