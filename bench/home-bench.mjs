@@ -10,6 +10,7 @@
 // Needs a build (scripts/build.sh). Usage:
 //   node bench/home-bench.mjs [--seconds 10] [--warmup 2] [--runs 1] [--build build]
 //        [--kinds host,bare,chromium] [--backgrounds starry,sea,...] [--no-hidden] [--hidden-at 5,20]
+//        [--app DIR]                 the built front end to show (appFile/ by default)
 //        [--bare 'LABEL=ARGS' ...]   extra bare windows with bare_webview options, e.g.
 //                                    --bare 'never=--set hardware-acceleration-policy=never'
 // With --runs N each figure is the median of N launches.
@@ -32,7 +33,8 @@ for (let i = 2; i < process.argv.length; i++) {
   else if (a === '--warmup') opts.warmup = Number(next());
   else if (a === '--runs') opts.runs = Number(next());
   else if (a === '--build') opts.build = resolve(next());
-  else if (a === '--kinds') opts.kinds = next().split(',');
+  else if (a === '--app') opts.app = resolve(next());
+  else if (a === '--kinds') opts.kinds = next().split(',').filter(Boolean);
   else if (a === '--backgrounds') opts.backgrounds = next().split(',');
   else if (a === '--no-hidden') opts.hidden = false;
   else if (a === '--hidden-at') opts.hiddenAt = next().split(',').map(Number);
@@ -49,7 +51,7 @@ for (let i = 2; i < process.argv.length; i++) {
 const probeBin = join(opts.build, 'tests/integration/vornax08-probe');
 const bareBin = join(opts.build, 'bench/host/bare_webview');
 const closeBin = join(opts.build, 'tests/integration/x11_close');
-const appDir = join(root, 'appFile');
+const appDir = opts.app ?? join(root, 'appFile');
 for (const f of [probeBin, bareBin, closeBin, join(appDir, 'index.html')])
   if (!existsSync(f)) {
     console.error(`${f} is missing: run scripts/build.sh first`);
