@@ -65,6 +65,15 @@ const homeSettled = () => { const add = q('[data-testid="add-device"]'); return 
 // Each launch's script keeps its progress across the page's reloads under a key of its own.
 const stage = () => sessionStorage.getItem('probe-stage-' + LAUNCH) || 'start';
 const setStage = (s) => sessionStorage.setItem('probe-stage-' + LAUNCH, s);
+// Keeps the add-device button focused (for the keyboard) until a card shows: a rescan disables
+// the button for a moment, which takes its focus, so it is given back each time.
+const addButton = () => q('[data-testid="add-device"]');
+const keepAddFocused = () => {
+  if (cards() > 0) return;
+  const add = addButton();
+  if (add && !add.disabled && document.activeElement !== add) add.focus();
+  setTimeout(keepAddFocused, 50);
+};
 JS
 
 # ---------------------------------------------------------------- 1: the chooser grants
@@ -86,15 +95,8 @@ async function offerGesture() {
   frame.srcdoc = '<script>parent.postMessage({ frameHid: typeof navigator.hid }, "*")<\/script>';
   window.addEventListener('message', (e) => report({ kind: 'frame', data: e.data }));
   document.body.appendChild(frame);
-  // A rescan disables the button for a moment, which takes its focus: give it back each time.
-  const add = () => q('[data-testid="add-device"]');
-  const keepFocus = () => {
-    if (cards() > 0) return;
-    if (add() && !add().disabled && document.activeElement !== add()) add().focus();
-    setTimeout(keepFocus, 50);
-  };
-  keepFocus();
-  report({ kind: 'add-focused', focused: document.activeElement === add() });
+  keepAddFocused();
+  report({ kind: 'add-focused', focused: document.activeElement === addButton() });
 }
 JS
 export VORNAX08_PROBE_SCRIPT="$WORK/first.js" VORNAX08_PROBE_CHOOSER=first
@@ -319,13 +321,7 @@ wait_exit "$app" 30
   const devices = navigator.hid ? (await navigator.hid.getDevices()).length : null;
   report({ kind, hid: typeof navigator.hid, HIDDevice: typeof window.HIDDevice, direct, devices });
   if (kind !== 'main-window' || !(await until(homeSettled))) return;
-  const add = () => q('[data-testid="add-device"]');
-  const keepFocus = () => {
-    if (cards() > 0) return;
-    if (add() && !add().disabled && document.activeElement !== add()) add().focus();
-    setTimeout(keepFocus, 50);
-  };
-  keepFocus();
+  keepAddFocused();
   report({ kind: 'add-focused' });
   let go = false;
   window.addEventListener('keydown', (e) => { if (e.key === 'F9') go = true; }, true);
