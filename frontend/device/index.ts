@@ -31,6 +31,7 @@ export {
   macroCommitCommand,
   pieceChecksum,
   MacroImageError,
+  MacroWriteError,
   MACRO_SLOTS,
   BANK_BYTES,
   type ParseMouseMoveOptions,

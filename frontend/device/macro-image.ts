@@ -37,6 +37,14 @@ export class MacroImageError extends Error {
   }
 }
 
+/** The mouse did not answer a piece or the commit: the image is not known to be in force. */
+export class MacroWriteError extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = 'MacroWriteError';
+  }
+}
+
 export interface ParseMouseMoveOptions {
   /** the trimmed text must begin with "{" */
   requireBracePrefix?: boolean;

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DeviceApi } from './device-api';
 import { FakeDevice, reply } from './fake-device.testkit';
 import { tagHidDevice } from './hid-registry';
-import { MacroImageError } from './macro-image';
+import { MacroImageError, MacroWriteError } from './macro-image';
 import { MouseDevice } from './mouse-device';
 import type { Macro } from './types';
 
@@ -120,6 +120,29 @@ describe('reads and writes', () => {
     const macros: Macro[] = [{ name: 'a', type: 0, actions: [{ id: 1, type: 1, webCode: 'KeyA', action: 'keydown' }] }];
     await run(mouse.setMacro(macros), 50);
     expect(device.sent.map((s) => [s.data[1], s.data.length])).toEqual([[0x0d, 64], [0x0d, 63], [0x10, 63]]);
+  });
+
+  // An unplugged or silent mouse answers nothing: the write is a failure, and no commit puts a
+  // half-sent image in force.
+  it.each([
+    ['every piece and the commit answered', [], [0x0d, 0x0d, 0x10], true],
+    ['the first piece unanswered', [0], [0x0d], false],
+    ['the second piece unanswered', [1], [0x0d, 0x0d], false],
+    ['the commit unanswered', [2], [0x0d, 0x0d, 0x10], false],
+  ])('setMacro with %s', async (_name, silent, sent, ok) => {
+    const { device, mouse } = scripted();
+    let n = 0;
+    device.responder = (p) => (silent.includes(n++) ? undefined : reply(p[1]));
+    const written: Uint8Array[] = [];
+    mouse.onMacroWritten = (image) => written.push(image);
+    const macros: Macro[] = [{ name: 'a', type: 0, actions: [{ id: 1, type: 1, webCode: 'KeyA', action: 'keydown' }] }];
+    const result = mouse.setMacro(macros).then(() => 'done', (e: unknown) => e);
+    await vi.advanceTimersByTimeAsync(2000);
+    const outcome = await result;
+    if (ok) expect(outcome).toBe('done');
+    else expect(outcome).toBeInstanceOf(MacroWriteError);
+    expect(device.sent.map((s) => s.data[1])).toEqual(sent);
+    expect(written).toHaveLength(ok ? 1 : 0);
   });
 
   it('refuses a macro list that does not fit and sends nothing', async () => {

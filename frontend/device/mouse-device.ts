@@ -16,7 +16,7 @@ import {
   isReplyTo,
 } from './frames';
 import { connectModeFor } from './hid-registry';
-import { encodeMacroImage, macroCommitCommand, macroPieces } from './macro-image';
+import { encodeMacroImage, MacroWriteError, macroCommitCommand, macroPieces } from './macro-image';
 import { createReportDispatcher } from './reports';
 import type {
   BatteryInfo,
@@ -166,13 +166,27 @@ export class MouseDevice {
   }
 
   /**
+   * Called with the image once the mouse has acknowledged every piece and the commit of it:
+   * the image the mouse now holds.
+   */
+  onMacroWritten?: (image: Uint8Array) => void;
+
+  /**
    * Sends the whole macro list as one image, piece by piece, then the commit.
-   * Rejects, sending nothing, when the list does not fit the device.
+   * Rejects, sending nothing, when the list does not fit the device. Rejects with
+   * `MacroWriteError` when a piece or the commit goes unanswered (an unplugged or silent
+   * mouse): the pieces after it and the commit are not sent, so the mouse keeps the image it had.
    */
   async setMacro(macros: readonly Macro[], bank = 0): Promise<void> {
     const image = encodeMacroImage(macros);
-    for (const piece of macroPieces(image, bank)) await this.api.sendDeviceData(piece);
-    await this.api.sendDeviceData(macroCommitCommand());
+    const pieces = macroPieces(image, bank);
+    for (let i = 0; i < pieces.length; i++) {
+      const answer = await this.api.sendDeviceData(pieces[i]);
+      if (!isReplyTo(answer, Command.MacroChunk)) throw new MacroWriteError(`macro piece ${i + 1} of ${pieces.length} was not answered`);
+    }
+    const answer = await this.api.sendDeviceData(macroCommitCommand());
+    if (!isReplyTo(answer, Command.MacroCommit)) throw new MacroWriteError('the macro commit was not answered');
+    this.onMacroWritten?.(image);
   }
 
   /** The 14-character identity, up to three tries; "" when none answers with one. */

@@ -2,10 +2,12 @@
 import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
 import { parseMouseMove } from '../device/macro-image';
 import type { MacroAction } from '../device/types';
-import { getCodeLabel } from '../model/key-codes';
+import { getCodeLabel, hasUsage } from '../model/key-codes';
 import { getKeyActionLabel } from '../model/key-naming';
 import { ClockIcon } from './MacroIcons';
 import { MouseMoveDialog } from './MacroMoveDialog';
+import { useAppTranslation } from '../state';
+import { showEditorNotice } from './keyNotices';
 import { confirmedDelay, delayCellValue, flipDirection } from './macro-recorder';
 
 export interface ActionCellProps {
@@ -43,6 +45,7 @@ function keyLabel(action: MacroAction): string {
 }
 
 export function KeyActionCell({ action, onChange }: ActionCellProps) {
+  const { t } = useAppTranslation('');
   const [armed, setArmed] = useState(() => !action.webCode);
   const input = useRef<HTMLInputElement>(null);
   useEffect(() => {
@@ -50,6 +53,11 @@ export function KeyActionCell({ action, onChange }: ActionCellProps) {
   }, [armed]);
   const capture = (e: KeyboardEvent<HTMLInputElement>) => {
     e.preventDefault();
+    // A key the mouse cannot play is not taken: the cell stays armed for another.
+    if (!hasUsage(e.code)) {
+      if (!e.repeat) showEditorNotice(t('macroKeyNoUsage'), 'error');
+      return;
+    }
     setArmed(false);
     onChange({ ...action, webCode: e.code, keyChar: e.key });
   };

@@ -7,6 +7,7 @@ import { DelayActionCell, KeyActionCell, MouseButtonActionCell, MouseMoveActionC
 import { ActionInsertMenu, type InsertRequest } from './MacroInsertMenu';
 import { CrossIcon, PlayIcon, StopIcon } from './MacroIcons';
 import { newActionId } from './macro-logic';
+import { showEditorNotice } from './keyNotices';
 import { isRecordable, newInsertedAction, recordEvent, type RecordedEvent, type RecorderTiming } from './macro-recorder';
 
 export interface MacroActionSequenceProps {
@@ -84,6 +85,11 @@ export function MacroActionSequence({ actions, delay, useDelay, onChange, onReco
   const itemKeys = uniqueKeys(actions);
   useRecorder(timing, (ev) => {
     const next = recordEvent(latest.current, ev, { ...timing!, lastTime: lastTime.current }, newActionId);
+    // A key the mouse cannot play is told once, on its press, and leaves the list as it was.
+    if (next.refused) {
+      if (ev.kind === 'key' && ev.down) showEditorNotice(t('macroKeyNoUsage'), 'error');
+      return;
+    }
     lastTime.current = next.lastTime;
     latest.current = next.actions;
     onChange(next.actions);

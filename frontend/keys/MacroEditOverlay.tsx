@@ -7,6 +7,7 @@ import { useAppTranslation } from '../state';
 import { MacroExitPrompt, MacroNameEditor, MacroOverlayFrame, MacroResetButton } from './MacroOverlayParts';
 import { MacroSettingsBar } from './MacroSettingsBar';
 import { showEditorNotice } from './keyNotices';
+import { isUnsetStep } from './macro-logic';
 
 export interface MacroEditOverlayProps {
   macro: Macro;
@@ -26,6 +27,11 @@ export function MacroEditOverlay({ macro, onChange, isOpen, onClose, checkName }
   if (!isOpen) return null;
 
   const save = async (): Promise<boolean> => {
+    // A key or button step left without its key or button would play as nothing or as a left click.
+    if (work.actions.some(isUnsetStep)) {
+      showEditorNotice(t('macroStepUnset'), 'error');
+      return false;
+    }
     const accepted = (await onChange(cloneDeep(work))) !== false;
     if (accepted) {
       setSaved(true);
@@ -55,7 +61,7 @@ export function MacroEditOverlay({ macro, onChange, isOpen, onClose, checkName }
   );
 
   return (
-    <MacroOverlayFrame header={header} testId="macro-edit-overlay">
+    <MacroOverlayFrame header={header} testId="macro-edit-overlay" onEscape={recording || prompt ? undefined : exit}>
       <MacroSettingsBar macro={work} onChange={setWork} onRecord={setRecording} />
       <MacroExitPrompt
         opened={prompt}

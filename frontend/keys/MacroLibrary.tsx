@@ -2,7 +2,7 @@
 // by a click or to any button by a drag onto its callout, edited in the overlay or deleted.
 import { useState, type DragEvent } from 'react';
 import type { Macro } from '../device/types';
-import { useAppTranslation, useMouseContext, useMouseStore, useUserText } from '../state';
+import { macrosOnMouse, useAppTranslation, useMouseContext, useMouseStore, useUserText } from '../state';
 import { MacroEditOverlay } from './MacroEditOverlay';
 import { DeleteIcon, EditIcon } from './MacroIcons';
 import { libraryRows, macroDragPayload } from './macro-logic';
@@ -10,7 +10,7 @@ import { showMacroInfo, showMacroRefusal } from './keyNotices';
 import { assignMacroToKey, readerOf, removeMacro, saveEditedMacro } from './macro-ops';
 import './macro-styles.css';
 
-function MacroRow({ macro, index, onEdit }: { macro: Macro; index: number; onEdit(): void }) {
+function MacroRow({ macro, index, onMouse, onEdit }: { macro: Macro; index: number; onMouse: boolean; onEdit(): void }) {
   const store = useMouseStore();
   const { t } = useAppTranslation('');
   const shown = useUserText()(macro.name);
@@ -37,6 +37,7 @@ function MacroRow({ macro, index, onEdit }: { macro: Macro; index: number; onEdi
     <div
       className="macro-row"
       data-active={macro.active ? true : undefined}
+      data-unsent={onMouse ? undefined : true}
       data-testid="macro-row"
       draggable
       onDragStart={dragStart}
@@ -44,6 +45,11 @@ function MacroRow({ macro, index, onEdit }: { macro: Macro; index: number; onEdi
       title={shown}
     >
       <span className="macro-row-name">{shown}</span>
+      {!onMouse && (
+        <span className="macro-row-unsent" title={t('macroNotOnMouse')} aria-label={t('macroNotOnMouse')} data-testid="macro-unsent">
+          !
+        </span>
+      )}
       <button type="button" className="macro-row-icon" aria-label={t('edit')} data-testid="macro-edit" onClick={edit}>
         <EditIcon size={20} />
       </button>
@@ -73,23 +79,30 @@ export function MacroLibrary({ keyword = '' }: MacroLibraryProps) {
   useMouseContext((s) => s.t); // the fire-key test follows the language
   const [editing, setEditing] = useState<{ index: number; macro: Macro } | undefined>();
 
-  // The editor's notice follows the stored change; the mouse is written behind it.
-  const save = (macro: Macro): boolean => {
+  // The macro is stored at once; the editor's notice waits for the mouse, so a write that
+  // does not complete (an unplug, a silent mouse) is told as a failure, never as a success.
+  const save = async (macro: Macro): Promise<boolean> => {
     if (!store || !editing) return false;
     const sent = saveEditedMacro(readerOf(store), editing.index, macro);
     if (sent === false) {
       showMacroRefusal(t('saveFail'), t('maxLimit'));
       return false;
     }
-    sent.catch((e) => console.error('sending the edited macro failed:', e));
     setEditing({ index: editing.index, macro });
-    return true;
+    const written = await sent.catch((e: unknown) => {
+      console.error('sending the edited macro failed:', e);
+      return false;
+    });
+    if (!written) showMacroRefusal(t('saveFail'), t('macroWriteFail'));
+    return written;
   };
+  const heldImage = useMouseContext((s) => s.macro.heldImage);
+  const onMouse = macrosOnMouse(list, heldImage);
 
   return (
     <div className="macro-library hover-scrollbar" data-testid="macro-library">
       {libraryRows(list, keyword, isFireKeyMacro).map(({ macro, index }) => (
-        <MacroRow key={index} macro={macro} index={index} onEdit={() => setEditing({ index, macro: editableCopy(macro) })} />
+        <MacroRow key={index} macro={macro} index={index} onMouse={onMouse[index]} onEdit={() => setEditing({ index, macro: editableCopy(macro) })} />
       ))}
       {editing && (
         <MacroEditOverlay

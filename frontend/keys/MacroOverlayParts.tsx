@@ -7,7 +7,32 @@ import { CheckIcon, CrossIcon, EditIcon } from './MacroIcons';
 import { maxNameLength } from './macro-logic';
 import './macro-styles.css';
 
-export function MacroOverlayFrame({ header, children, testId }: { header: ReactNode; children: ReactNode; testId: string }) {
+/** Whether a key event is the editor's own Escape: not taken by a box, a dialog or the recorder. */
+function isOverlayEscape(e: globalThis.KeyboardEvent): boolean {
+  if (e.key !== 'Escape' || e.defaultPrevented) return false;
+  const target = e.target instanceof Element ? e.target : null;
+  if (target && (target.closest('input, textarea, select, [contenteditable="true"]') || target.closest('[role="dialog"]'))) return false;
+  return true;
+}
+
+export interface MacroOverlayFrameProps {
+  header: ReactNode;
+  children: ReactNode;
+  testId: string;
+  /** what Escape does (the Exit button's action); none while recording or while a prompt is open */
+  onEscape?: () => void;
+}
+
+export function MacroOverlayFrame({ header, children, testId, onEscape }: MacroOverlayFrameProps) {
+  const escape = useRef(onEscape);
+  escape.current = onEscape;
+  useEffect(() => {
+    const listener = (e: globalThis.KeyboardEvent) => {
+      if (escape.current && isOverlayEscape(e)) escape.current();
+    };
+    document.addEventListener('keydown', listener);
+    return () => document.removeEventListener('keydown', listener);
+  }, []);
   return (
     <Portal>
       <div className="macro-overlay" data-testid={testId}>

@@ -6,7 +6,7 @@ import type { Macro } from '../device/types';
 import { useAppTranslation, useMouseContext } from '../state';
 import { MacroExitPrompt, MacroNameEditor, MacroOverlayFrame, MacroResetButton } from './MacroOverlayParts';
 import { MacroSettingsBar } from './MacroSettingsBar';
-import { maxNameLength } from './macro-logic';
+import { isUnsetStep, maxNameLength } from './macro-logic';
 import { showEditorNotice } from './keyNotices';
 import { offeredMacroTypes } from './macro-types';
 
@@ -88,12 +88,18 @@ export function NewMacroWizard({ onClose, onSave, checkName }: NewMacroWizardPro
       showEditorNotice(t('saveFail'), 'error');
       return 'incomplete';
     }
+    if (macro.actions.some(isUnsetStep)) {
+      showEditorNotice(t('macroStepUnset'), 'error');
+      return 'refused';
+    }
     console.log('saveMacroList', macro);
     if (onSave(cloneDeep(macro)) === false) return 'refused';
     setSaved(true);
     showEditorNotice(t('saveSuccess'));
     return 'saved';
   };
+
+  const exit = () => (saved ? onClose() : setPrompt(true));
 
   const header = (
     <>
@@ -124,7 +130,7 @@ export function NewMacroWizard({ onClose, onSave, checkName }: NewMacroWizardPro
           variant="outline"
           className="macro-header-btn macro-exit-btn macro-exit-primary"
           disabled={recording}
-          onClick={() => (saved ? onClose() : setPrompt(true))}
+          onClick={exit}
           data-testid="macro-exit"
         >
           {t('exitMacro')}
@@ -139,7 +145,7 @@ export function NewMacroWizard({ onClose, onSave, checkName }: NewMacroWizardPro
   else body = <MacroSettingsBar macro={macro} onChange={setMacro} onRecord={setRecording} />;
 
   return (
-    <MacroOverlayFrame header={header} testId="macro-wizard">
+    <MacroOverlayFrame header={header} testId="macro-wizard" onEscape={recording || prompt ? undefined : exit}>
       {body}
       <MacroExitPrompt
         opened={prompt}

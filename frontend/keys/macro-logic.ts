@@ -5,18 +5,12 @@ import { encodeMacroImage, MacroImageError, parseMouseMove } from '../device/mac
 import { KeyType, MacroActionTypes, type KeyRecord, type Macro, type MacroAction } from '../device/types';
 import { keyDragText } from './keyAssign';
 
-/** The most macros the library lets the user have (the mouse's header holds 32). */
-export const maxMacros = 32;
-/** Longest macro name the name boxes accept. */
-export const maxNameLength = 20;
-/** Upper bound of every delay the editors let the user set, in ms. */
-export const maxMacroDelay = 16000;
+import { maxNameLength, maxMoveOffset } from '../state/macros';
+
+// The limits shared with the stored-macro check.
+export { maxMacros, maxNameLength, maxMacroDelay, maxMoveOffset, maxMacroCycle, isUnsetStep } from '../state/macros';
 /** The standard delay, and what an empty or zero delay cell becomes. */
 export const defaultMacroDelay = 50;
-/** Largest size of one movement step on each axis. */
-export const maxMoveOffset = 15;
-/** Largest repeat count of a macro played a number of times. */
-export const maxMacroCycle = 255;
 /** Pause between the steps a long imported movement is cut into, in ms. */
 export const moveStepDelay = 10;
 
@@ -156,3 +150,4 @@ export function splitMove(action: MacroAction, x: number, y: number, newId: NewI
   });
   return out;
 }
+

@@ -2,6 +2,7 @@
 // boxes' readings and bounds, and the movement dialog's start values and result.
 import { parseMouseMove } from '../device/macro-image';
 import { MacroActionTypes, type MacroAction } from '../device/types';
+import { hasUsage } from '../model/key-codes';
 import { defaultMacroDelay, maxMacroCycle, maxMacroDelay, maxMoveOffset, moveText, type NewId } from './macro-logic';
 
 /** One key or mouse-button event as the recorder sees it. */
@@ -25,19 +26,22 @@ export function isRecordable(ev: RecordedEvent): boolean {
 /**
  * The list after one taken event: a delay action first when the list holds actions (the
  * standard delay, or the real gap in whole ms bounded to 0..16000), then the key or button
- * action. Gives the new list and the new time of the last event.
+ * action. Gives the new list and the new time of the last event. A key without a usage the
+ * mouse can play is refused (`refused` set): the list and the time stay as they were, so the
+ * next gap still counts from the last recorded event.
  */
 export function recordEvent(
   actions: readonly MacroAction[],
   ev: RecordedEvent,
   timing: RecorderTiming,
   newId: NewId,
-): { actions: MacroAction[]; lastTime: number } {
+): { actions: MacroAction[]; lastTime: number; refused?: boolean } {
+  const code = ev.kind === 'key' ? (ev.code === '' && ev.key === 'Shift' ? 'ShiftRight' : ev.code) : '';
+  if (ev.kind === 'key' && !hasUsage(code)) return { actions: [...actions], lastTime: timing.lastTime, refused: true };
   const gap = timing.useDelay ? timing.delay : Math.min(maxMacroDelay, Math.max(0, Math.trunc(ev.timeStamp - timing.lastTime)));
   const out = [...actions];
   if (out.length > 0) out.push({ id: newId(), type: MacroActionTypes.Delay, webCode: '', action: '', delay: gap });
   if (ev.kind === 'key') {
-    const code = ev.code === '' && ev.key === 'Shift' ? 'ShiftRight' : ev.code;
     out.push({ id: newId(), type: MacroActionTypes.Key, webCode: code, keyChar: ev.key, action: ev.down ? 'keydown' : 'keyup' });
   } else {
     out.push({ id: newId(), type: MacroActionTypes.MouseButton, webCode: String(ev.button), action: ev.down ? 'mousedown' : 'mouseup' });

@@ -29,31 +29,31 @@ const newer = keysOf('pt_BR');
 const sameSet = (a: string[], b: string[]) => expect(new Set(a)).toEqual(new Set(b));
 
 describe('key sets', () => {
-  it('newer tables share one set of 417 keys; en_US adds "loading" right after "confirm"', () => {
-    expect(newer).toHaveLength(417);
+  it('newer tables share one set of 423 keys; en_US adds "loading" right after "confirm"', () => {
+    expect(newer).toHaveLength(423);
     sameSet(keysOf('zh_CN'), newer);
     const en = keysOf('en_US');
-    expect(en).toHaveLength(418);
+    expect(en).toHaveLength(424);
     sameSet(en, [...newer, 'loading']);
     expect(en.indexOf('loading')).toBe(en.indexOf('confirm') + 1);
   });
 
   it('es_ES is the newer set in en_US order, closed by its 14 own keys', () => {
     const es = keysOf('es_ES');
-    expect(es).toHaveLength(431);
+    expect(es).toHaveLength(437);
     expect(es.slice(-ES_ONLY.length)).toEqual(ES_ONLY);
     expect(es.slice(0, -ES_ONLY.length)).toEqual(keysOf('en_US').filter((key) => key !== 'loading'));
   });
 
-  it('older tables hold the 248 shared keys and their 26 own keys', () => {
+  it('older tables hold the 254 shared keys and their 26 own keys', () => {
     const shared = newer.filter((key) => keysOf('de_DE').includes(key));
-    expect(shared).toHaveLength(248);
+    expect(shared).toHaveLength(254);
     expect(OLDER_ONLY.filter((key) => newer.includes(key) || ES_ONLY.includes(key))).toEqual([]);
     for (const code of OLDER_TABLES) {
-      expect(keysOf(code), code).toHaveLength(274);
+      expect(keysOf(code), code).toHaveLength(280);
       sameSet(keysOf(code), [...shared, ...OLDER_ONLY]);
     }
-    expect(new Set(ALL.flatMap(keysOf)).size).toBe(458);
+    expect(new Set(ALL.flatMap(keysOf)).size).toBe(464);
   });
 });
 
@@ -108,8 +108,8 @@ describe('texts', () => {
   // The two selectable tables are reference texts: any change to a key, its
   // place or its text must be deliberate, and then this fingerprint is updated.
   it.each([
-    ['es_ES', '0e39cf155d43754e'],
-    ['en_US', '4326d582ffe87efc'],
+    ['es_ES', '423250dee0d66548'],
+    ['en_US', 'bc16db63e3cb3071'],
   ])('%s matches its reviewed fingerprint', (code, fingerprint) => {
     const digest = createHash('sha256').update(JSON.stringify(Object.entries(tables[code]))).digest('hex');
     expect(digest.slice(0, 16)).toBe(fingerprint);

@@ -16,5 +16,5 @@ export {
   type KeyEntrySource,
   type KeyGroupSource,
 } from './key-catalogue';
-export { usageLabels, usageLabelMap, getUsageLabel, kcUsages, kcLabels, codeToUsage, codeToLabel, getCodeLabel, type UsageLabel } from './key-codes';
+export { usageLabels, usageLabelMap, getUsageLabel, kcUsages, kcLabels, codeToUsage, codeToLabel, getCodeLabel, hasUsage, type UsageLabel } from './key-codes';
 export { modifierNames, getKeyActionLabel, getKeyRecordName } from './key-naming';

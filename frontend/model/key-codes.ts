@@ -67,6 +67,14 @@ const OTHER_CODES: readonly (readonly [string, string, number, string | null])[]
   ['NumpadComma', 'KC_COMM', 54, ', <'], ['NumpadDecimal', 'KC_PDOT', 99, '.'], ['NumpadDivide', 'KC_PSLS', 84, '÷'],
   ['NumpadEnter', 'KC_PENT', 88, 'N.Ent'], ['NumpadEqual', 'KC_PEQL', 103, '='], ['NumpadMultiply', 'KC_PAST', 85, '×'],
   ['NumpadSubtract', 'KC_PMNS', 86, '-'],
+  // Keys of ISO, Japanese and Korean layouts and the editing keys of some keyboards, each with
+  // its keyboard-page usage, so a macro that records them plays them. Their key text names them.
+  ['IntlBackslash', 'KC_NUBS', 100, null], ['KanaMode', 'KC_INT2', 136, null], ['Convert', 'KC_INT4', 138, null],
+  ['NonConvert', 'KC_INT5', 139, null], ['Lang1', 'KC_LANG1', 144, null], ['Lang2', 'KC_LANG2', 145, null],
+  ['Lang3', 'KC_LANG3', 146, null], ['Lang4', 'KC_LANG4', 147, null], ['Lang5', 'KC_LANG5', 148, null],
+  ['Open', 'KC_EXEC', 116, null], ['Select', 'KC_SLCT', 119, null], ['Again', 'KC_AGIN', 121, null],
+  ['Undo', 'KC_UNDO', 122, null], ['Cut', 'KC_CUT', 123, null], ['Copy', 'KC_COPY', 124, null],
+  ['Paste', 'KC_PSTE', 125, null], ['Find', 'KC_FIND', 126, null],
 ];
 
 function allCodes(): (readonly [string, string, number, string | null])[] {
@@ -86,18 +94,29 @@ function frozenRecord<V>(pairs: Iterable<readonly [string, V]>): Readonly<Record
   return Object.freeze(out);
 }
 
-/** Short key name -> HID usage (123 names). */
+/** Short key name -> HID usage (140 names). */
 export const kcUsages = frozenRecord(CODE_ROWS.map(([, kc, usage]) => [kc, usage] as const));
 /** Short key name -> key-cap label (111 names). */
 export const kcLabels = frozenRecord(
   CODE_ROWS.filter((r) => r[3] !== null).map(([, kc, , label]) => [kc, label as string] as const),
 );
-/** Key code -> HID usage (126 codes), through its short name. */
+/**
+ * Key code -> HID usage (143 codes), through its short name. Codes not here have no usage a
+ * macro record can hold: media, browser and launch keys are on other usage pages, Fn has none,
+ * and the keypad's extra keys sit at 0xB0 and above, where the mouse gives numbers meanings
+ * of its own (168 to 170 are its volume keys). Power is left out too: a macro would switch the
+ * computer off.
+ */
 export const codeToUsage: Readonly<Record<string, number>> = frozenRecord(CODE_ROWS.map(([code, kc]) => [code, kcUsages[kc]] as const));
 /** Key code -> key-cap label (114 codes), through its short name. */
 export const codeToLabel: Readonly<Record<string, string>> = frozenRecord(
   CODE_ROWS.filter(([, kc]) => kc in kcLabels).map(([code, kc]) => [code, kcLabels[kc]] as const),
 );
+
+/** Whether a key code has a usage the mouse can play; "" and unknown codes have none. */
+export function hasUsage(code: unknown): code is string {
+  return typeof code === 'string' && Object.hasOwn(codeToUsage, code);
+}
 
 /** The key-cap label of a key code, or "". */
 export function getCodeLabel(code: string): string {

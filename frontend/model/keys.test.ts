@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { getCommandKeyGroups, getKeyboardKeyGroups, getSystemKeyGroups, listAllKeyEntries, type KeyPlatform } from './key-catalogue';
-import { codeToLabel, codeToUsage, getCodeLabel, getUsageLabel, kcLabels, kcUsages, usageLabels } from './key-codes';
+import { codeToLabel, codeToUsage, getCodeLabel, getUsageLabel, hasUsage, kcLabels, kcUsages, usageLabels } from './key-codes';
 import { getKeyActionLabel, getKeyRecordName, modifierNames } from './key-naming';
 
 const EN: Record<string, string> = { '108_scrollup': 'Scroll Up', '123_disable': 'Disable', '134_homepage': 'Home', '530_macro': 'Macro' };
@@ -55,16 +55,23 @@ describe('group sets', () => {
 
 describe('key code tables', () => {
   it('have the sizes and departures of the device', () => {
-    expect([usageLabels.length, Object.keys(kcUsages).length, Object.keys(kcLabels).length]).toEqual([105, 123, 111]);
-    expect([Object.keys(codeToUsage).length, Object.keys(codeToLabel).length]).toEqual([126, 114]);
+    expect([usageLabels.length, Object.keys(kcUsages).length, Object.keys(kcLabels).length]).toEqual([105, 140, 111]);
+    expect([Object.keys(codeToUsage).length, Object.keys(codeToLabel).length]).toEqual([143, 114]);
     expect(usageLabels.map((r) => r.code)).toEqual([...usageLabels.map((r) => r.code)].sort((a, b) => a - b));
   });
 
   it.each([
     ['AudioVolumeMute', 168], ['AudioVolumeUp', 169], ['NumpadComma', 54], ['OSLeft', 227], ['MetaRight', 231],
-    ['F13', 104], ['F24', 115], ['Numpad0', 98], ['KeyZ', 29], ['Digit0', 39], ['IntlBackslash', undefined], ['toString', undefined],
+    ['F13', 104], ['F24', 115], ['Numpad0', 98], ['KeyZ', 29], ['Digit0', 39], ['toString', undefined],
+    // Keys a recorder meets on ISO, Japanese and Korean keyboards and editing keys: their usages.
+    ['IntlBackslash', 0x64], ['KanaMode', 0x88], ['Convert', 0x8a], ['NonConvert', 0x8b], ['Lang1', 0x90], ['Lang5', 0x94],
+    ['Open', 0x74], ['Find', 0x7e],
+    // No usage a macro record can hold: other usage pages, no key at all, the mouse's own range, Power.
+    ['MediaPlayPause', undefined], ['LaunchMail', undefined], ['BrowserBack', undefined], ['Fn', undefined],
+    ['', undefined], ['Unidentified', undefined], ['NumpadParenLeft', undefined], ['Power', undefined],
   ])('codeToUsage[%s] is %s', (code, usage) => {
     expect(codeToUsage[code]).toBe(usage);
+    expect(hasUsage(code)).toBe(usage !== undefined);
   });
 
   it.each([

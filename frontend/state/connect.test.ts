@@ -6,7 +6,7 @@ import { pickDevice } from '../device/pick-device';
 import { defaultDescriptor, DEVICE_ID } from '../model/descriptor';
 import { isAcceptedConfig } from './connect';
 import { makeDefaultProfiles, profileKey, type Profile } from './profiles';
-import { macroKey } from './macros';
+import { macroHeldKey, macroKey, macroListImageText } from './macros';
 import { testStore } from './testDeps';
 import type { HidLike, MouseConfig } from '../device/types';
 
@@ -32,7 +32,10 @@ describe('connectMouse against the virtual mouse', () => {
     const base = makeDefaultProfiles(defaultDescriptor)[0];
     const stored: Profile[] = [0, 1, 2].map((i) => ({ ...base, name: `p${i}`, active: i === 2 }));
     localStorage.setItem(profileKey(DEVICE_ID), JSON.stringify(stored));
-    localStorage.setItem(macroKey(DEVICE_ID), JSON.stringify([{ name: 'm0', type: 0, actions: [] }, { name: 'Burst', type: 0, actions: [] }]));
+    const macros = [{ name: 'm0', type: 0, actions: [] }, { name: 'Burst', type: 0, actions: [] }];
+    localStorage.setItem(macroKey(DEVICE_ID), JSON.stringify(macros));
+    // The mouse is known to hold this list, so the connect only reads.
+    localStorage.setItem(macroHeldKey(DEVICE_ID), macroListImageText(macros)!);
     const keys: MouseStateInit['keys'] = [
       [0x20, 0x01, 0, 0],
       [0x10, 0x00, 0x04, 0],
@@ -81,6 +84,26 @@ describe('connectMouse against the virtual mouse', () => {
     const wire = commands().filter((c, i, all) => c !== 0x0d || all[i - 1] !== 0x0d);
     expect(wire).toEqual([0x52, 0x03, 0x30, 0x08, 0x0e, 0x0d, 0x10, 0x09]);
     expect(room.mouse().state.keys.slice(1, 3)).toEqual([[0x20, 0x02, 0, 0], [0x70, 0x01, 0x01, 0]]);
+    expect(room.mouse().problems).toEqual([]);
+  });
+
+  const hola = [{ name: 'hola', type: 0, actions: [{ id: 'k', type: 1, webCode: 'KeyH', action: 'keydown' }] }];
+  const holaqwer = [{ name: 'holaqwer', type: 0, actions: [{ id: 'k', type: 1, webCode: 'KeyQ', action: 'keydown' }] }];
+  it.each([
+    ['the mouse last acknowledged another image', holaqwer, macroListImageText(hola), true],
+    ['nothing is recorded and there are macros', holaqwer, undefined, true],
+    ['nothing is recorded and there are no macros', [], undefined, false],
+    ['the mouse holds the list', holaqwer, macroListImageText(holaqwer), false],
+  ])('at connect, when %s, the stored list is written: %s', async (_name, list, held, written) => {
+    localStorage.setItem(macroKey(DEVICE_ID), JSON.stringify(list));
+    if (held) localStorage.setItem(macroHeldKey(DEVICE_ID), held);
+    const store = connectStore({ macroImage: held ? [...Buffer.from(held, 'hex')] : undefined });
+    expect(await store.getState().connectMouse([...deviceFilters], '')).toBe(true);
+    expect(commands().includes(0x10)).toBe(written);
+    const expected = written ? macroListImageText(list) : held;
+    expect(store.getState().macro.heldImage).toBe(expected);
+    expect(localStorage.getItem(macroHeldKey(DEVICE_ID)) ?? undefined).toBe(expected);
+    if (written) expect(Buffer.from(room.mouse().state.macros.image).toString('hex')).toBe(expected);
     expect(room.mouse().problems).toEqual([]);
   });
 

@@ -5,7 +5,7 @@ import type { HidDeviceFilterLike, KeyRecord, Macro, MouseConfig, ReportListener
 import { KeyType } from '../device/types';
 import type { DescriptorDefaults, TranslateFn } from '../model/types';
 import { getQueryParam } from '../platform';
-import { repointAfterDrop } from './macros';
+import { macroListImageText, repointAfterDrop } from './macros';
 import type { MouseContextValue, MouseDeviceLike, MouseOperations, MouseStoreDeps } from './types';
 
 type Get = () => MouseContextValue;
@@ -61,6 +61,18 @@ export function mergeDeviceKeys(
     const keyName = macro ? macro.name : nameOf(r.type, r.code1, r.code2, r.code3);
     return { ...d, type: r.type, code1: r.code1, code2: r.code2, code3: r.code3, keyName };
   });
+}
+
+/**
+ * Whether the mouse must be sent the stored list at connect: the image the mouse last
+ * acknowledged differs from the list's. With no record, only a list with macros is sent (a
+ * first connect with no macros leaves the mouse as it is); a list that does not fit is not sent.
+ */
+export function needsMacroWrite(list: readonly Macro[], heldImage: string | undefined): boolean {
+  const wanted = macroListImageText(list);
+  if (wanted === undefined) return false;
+  if (heldImage === undefined) return list.length > 0;
+  return wanted !== heldImage;
 }
 
 /** Loads the descriptor into the state: layout, defaults, keys, DPI settings and levels. */
@@ -138,6 +150,14 @@ export function createConnectOperations(
       } catch (error) {
         console.error('macro list write after a damaged stored list failed:', error);
       }
+    } else if (needsMacroWrite(macros, get().macro.heldImage)) {
+      // A write cut short (an unplug, a silent mouse) left the mouse with another image than
+      // the stored list: it gets the list again.
+      try {
+        await device.setMacro(macros);
+      } catch (error) {
+        console.error('macro list write at connect failed:', error);
+      }
     }
   }
 
@@ -197,6 +217,8 @@ export function createConnectOperations(
       console.log('connectedMouse undefined, not find device!');
       return false;
     }
+    // Every image the mouse acknowledges, whoever sent it, is what it holds from then on.
+    device.onMacroWritten = (image) => get().macro.noteMacroWritten(image);
     set({ deviceStatus: true, connectedMouse: device });
     try {
       await fill(device);

@@ -4,8 +4,18 @@ import { cloneDeep } from 'es-toolkit';
 import type { KeyRecord, Macro, MacroAction } from '../device/types';
 import { KeyType } from '../device/types';
 import { DEVICE_ID } from '../model/descriptor';
-import { EMPTY_MACRO, fireKeyMacroIndices, isFireKeyMacro, macroKey, readStoredMacro, repointAfterDrop, unbindMacro } from './macros';
-import { readStoredList, writeText } from './storage';
+import {
+  EMPTY_MACRO,
+  fireKeyMacroIndices,
+  isFireKeyMacro,
+  macroHeldKey,
+  macroImageText,
+  macroKey,
+  storedMacroReader,
+  repointAfterDrop,
+  unbindMacro,
+} from './macros';
+import { readStoredList, readText, writeText } from './storage';
 import type { MacroStore, MouseContextValue, MouseStoreDeps, SetStateAction } from './types';
 
 type Get = () => MouseContextValue;
@@ -15,8 +25,14 @@ type Set = (partial: Partial<MouseContextValue>) => void;
  * The usable stored list of a device id and the positions of the elements left out of it
  * (highest first); an unreadable list is backed up and gives nothing.
  */
+/** The image the mouse of a device id last acknowledged, or undefined when none is recorded. */
+function heldImageOf(deviceId: string): string | undefined {
+  const text = readText(macroHeldKey(deviceId));
+  return text && /^[0-9a-f]+$/.test(text) ? text : undefined;
+}
+
 function storedList(deviceId: string): { list: Macro[]; dropped: number[] } | undefined {
-  const stored = readStoredList(macroKey(deviceId), readStoredMacro);
+  const stored = readStoredList(macroKey(deviceId), storedMacroReader());
   return stored.kind === 'valid' ? { list: stored.value, dropped: [...stored.dropped].reverse() } : undefined;
 }
 
@@ -44,6 +60,7 @@ export function createMacroStore(get: Get, set: Set, deps: MouseStoreDeps): Macr
     macroList: storedList(DEVICE_ID)?.list ?? [],
     storeDeviceId: DEVICE_ID,
     droppedAtLoad: [],
+    heldImage: heldImageOf(DEVICE_ID),
     setMacroList(v: SetStateAction<Macro[]>) {
       const next = typeof v === 'function' ? v(store().macroList) : v;
       if (Array.isArray(next)) commit(next);
@@ -54,12 +71,12 @@ export function createMacroStore(get: Get, set: Set, deps: MouseStoreDeps): Macr
         // Bindings name macros by position: those of the stored profiles and of the table move
         // with the macros that are left, and those to a macro left out go back to their defaults.
         if (stored.dropped.length > 0) api.refreshBindings((keys) => repointAfterDrop(keys, stored.dropped, deps.descriptor.DefaultProfile.mouseKeys, get().t));
-        commit(stored.list, { storeDeviceId: deviceId, droppedAtLoad: stored.dropped });
+        commit(stored.list, { storeDeviceId: deviceId, droppedAtLoad: stored.dropped, heldImage: heldImageOf(deviceId) });
         return stored.list;
       }
       // No usable stored list: the in-memory list stays; it is written under the new key
       // only once something changes, so a backed-up corrupt list is never silently replaced.
-      set({ macro: { ...store(), storeDeviceId: deviceId, droppedAtLoad: [] } });
+      set({ macro: { ...store(), storeDeviceId: deviceId, droppedAtLoad: [], heldImage: heldImageOf(deviceId) } });
       return [];
     },
     createMacro(name: string) {
@@ -133,6 +150,11 @@ export function createMacroStore(get: Get, set: Set, deps: MouseStoreDeps): Macr
       // Highest first, so each index is still valid when its macro goes.
       for (const index of unbound) api.removeMacro(index);
       return { changed: true, macroList: get().macro.macroList, mouseKeys: get().mouseKeys };
+    },
+    noteMacroWritten(image: ArrayLike<number>) {
+      const heldImage = macroImageText(image);
+      set({ macro: { ...store(), heldImage } });
+      writeText(macroHeldKey(store().storeDeviceId), heldImage);
     },
     isFireKeyMacro(macro: Macro | undefined) {
       return isFireKeyMacro(macro, get().t('fireKey'));

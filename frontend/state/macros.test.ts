@@ -2,7 +2,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { Macro } from '../device/types';
 import { defaultDescriptor, DEVICE_ID } from '../model/descriptor';
-import { isFireKeyMacro, isMacroFile, macroFileText, macroKey, removeFireKeyMacros } from './macros';
+import { isFireKeyMacro, isMacroFile, macroFileText, macroKey, macroListImageText, macrosOnMouse, removeFireKeyMacros } from './macros';
 import { makeDefaultProfiles, profileKey, type Profile } from './profiles';
 import { testStore } from './testDeps';
 
@@ -44,6 +44,27 @@ describe('initMacro over a stored list with unusable elements', () => {
     ['a null action', [good('a'), { ...good('b'), actions: [null] }], ['a'], [1]],
     ['a repeat count of 0', [{ ...good('a'), cycle: 0 }, good('b')], ['b'], [0]],
     ['nothing wrong', [good('a'), good('b')], ['a', 'b'], []],
+    // Values the editors could not have made and the mouse would play badly.
+    ['the wizard-only type -1', [{ ...good('a'), type: -1 }, good('b')], ['b'], [0]],
+    ['a name of 21 characters', [good('x'.repeat(21)), good('x'.repeat(20))], ['x'.repeat(20)], [0]],
+    ['a name of 256 characters', [good('n'.repeat(256)), good('b')], ['b'], [0]],
+    ['a fire-key macro named by a long fire-key text', [macro('Tecla de disparo rápido', { type: 2, actions: [click('mousedown'), click('mouseup')] })],
+      ['Tecla de disparo rápido'], []],
+    ['an action of type -1', [macro('a', { actions: [{ id: 'k', type: -1, webCode: 'KeyA', action: 'keydown' }] }), good('b')], ['b'], [0]],
+    ['an unknown button code', [macro('a', { actions: [click('mousedown', '7')] }), good('b')], ['b'], [0]],
+    ['an unset button', [macro('a', { actions: [click('mousedown', '')] }), good('b')], ['b'], [0]],
+    ['a key without a usage', [macro('a', { actions: [{ id: 'k', type: 1, webCode: 'MediaPlayPause', action: 'keydown' }] }), good('b')], ['b'], [0]],
+    ['an unset key', [macro('a', { actions: [{ id: 'k', type: 1, webCode: '', action: 'keydown' }] }), good('b')], ['b'], [0]],
+    ['a key with a button direction', [macro('a', { actions: [{ id: 'k', type: 1, webCode: 'KeyA', action: 'mousedown' }] }), good('b')], ['b'], [0]],
+    ...[-5, 0.5, 1e9].map((delay) => [`a delay of ${delay} ms`, [macro('a', { actions: [{ id: 'd', type: 2, webCode: '', action: '', delay }] }), good('b')], ['b'], [0]] as const),
+    ['a delay of 16000 ms', [macro('a', { actions: [{ id: 'd', type: 2, webCode: '', action: 'time', delay: 16000 }] })], ['a'], []],
+    ['a move of 99999', [macro('a', { actions: [{ id: 'm', type: 6, webCode: '{x:99999,y:0}', action: 'move', delay: 10 }] }), good('b')], ['b'], [0]],
+    ['a move of 15 and -15', [macro('a', { actions: [{ id: 'm', type: 6, webCode: '{x:15,y:-15}', action: 'move', delay: 10 }] })], ['a'], []],
+    ['33 macros: the 33rd has no slot', Array.from({ length: 33 }, (_, i) => good(`m${i}`)), Array.from({ length: 32 }, (_, i) => `m${i}`), [32]],
+    ['3000 actions: more than the mouse holds', [good('a'), macro('big', { actions: Array.from({ length: 3000 }, () => ({ id: 'k', type: 1, webCode: 'KeyA', action: 'keydown' })) }), good('c')],
+      ['a', 'c'], [1]],
+    ['495 records in all: all fit', [good('a'), macro('big', { actions: Array.from({ length: 494 }, () => ({ id: 'k', type: 1, webCode: 'KeyA', action: 'keyup' })) })],
+      ['a', 'big'], []],
   ])('%s: keeps %j, drops %j', (_label, stored, names, dropped) => {
     const raw = JSON.stringify(stored);
     localStorage.setItem(KEY, raw);
@@ -66,6 +87,21 @@ describe('initMacro over a stored list with unusable elements', () => {
     store.getState().macro.initMacro(DEVICE_ID);
     const stored = JSON.parse(localStorage.getItem(profileKey(DEVICE_ID))!) as Profile[];
     expect(stored[0].mouseKeys.slice(1, 3).map((k) => [k.type, k.code1])).toEqual([[0x20, 0x02], [0x70, 1]]);
+  });
+});
+
+describe('macrosOnMouse', () => {
+  const key = (webCode: string) => macro(webCode, { actions: [{ id: 'k', type: 1, webCode, action: 'keydown' }] });
+  const held = macroListImageText([key('KeyA'), macro('empty'), key('KeyB')]);
+  it.each([
+    ['the same list', [key('KeyA'), macro('empty'), key('KeyB')], held, [true, true, true]],
+    ['one macro changed since', [key('KeyA'), macro('empty'), key('KeyC')], held, [true, true, false]],
+    ['a macro the image has no slot for', [key('KeyA'), macro('empty'), key('KeyB'), key('KeyD')], held, [true, true, true, false]],
+    ['a macro emptied where the image has records', [macro('a'), macro('empty'), key('KeyB')], held, [false, true, true]],
+    ['no image recorded', [key('KeyA')], undefined, [false]],
+    ['a damaged record', [key('KeyA')], 'zz', [false]],
+  ])('%s', (_label, list, image, expected) => {
+    expect(macrosOnMouse(list, image)).toEqual(expected);
   });
 });
 

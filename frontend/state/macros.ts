@@ -1,7 +1,9 @@
 // Macros as the macro store keeps them: the stored-list check, the fire-key predicate and
 // the binding update that keeps every button pointing at the same macro when one leaves.
+import { BANK_BYTES, buildMacroRecords, encodeMacroImage, encodeMacroRecord, HEADER_BYTES, MacroImageError, parseMouseMove } from '../device/macro-image';
 import type { KeyRecord, Macro, MacroAction } from '../device/types';
 import { KeyType, MacroActionTypes, MacroTypes } from '../device/types';
+import { hasUsage } from '../model/key-codes';
 import type { TranslateFn } from '../model/types';
 
 export const MACRO_KEY_PREFIX = 'macro_';
@@ -16,42 +18,153 @@ export function macroKey(deviceId: string): string {
   return MACRO_KEY_PREFIX + deviceId;
 }
 
-/** Longest macro name a stored macro may carry (the name boxes allow 20). */
-const MAX_STORED_NAME = 256;
-const ACTION_TYPES: ReadonlySet<number> = new Set(Object.values(MacroActionTypes));
-const MACRO_TYPES: ReadonlySet<number> = new Set(Object.values(MacroTypes));
+/** Where the image the mouse last acknowledged is kept, as hexadecimal text. */
+export function macroHeldKey(deviceId: string): string {
+  return 'macroHeld_' + deviceId;
+}
 
-const isRecord = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === 'object' && !Array.isArray(v);
-const isFiniteNumber = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
+const toHex = (bytes: ArrayLike<number>) => Array.from(bytes, (b) => (b & 0xff).toString(16).padStart(2, '0')).join('');
 
-function isUsableAction(value: unknown): boolean {
-  if (!isRecord(value)) return false;
-  const { id, type, webCode, action, delay, keyChar } = value;
-  return (
-    (typeof id === 'string' || isFiniteNumber(id)) &&
-    isFiniteNumber(type) &&
-    ACTION_TYPES.has(type) &&
-    (typeof webCode === 'string' || isFiniteNumber(webCode)) &&
-    (action === undefined || typeof action === 'string') &&
-    (delay === undefined || isFiniteNumber(delay)) &&
-    (keyChar === undefined || typeof keyChar === 'string')
-  );
+/** The image as the held-image record keeps it. */
+export function macroImageText(image: ArrayLike<number>): string {
+  return toHex(image);
+}
+
+/** The text of the image the list packs into, or undefined when it does not fit the mouse. */
+export function macroListImageText(list: readonly Macro[]): string | undefined {
+  try {
+    return toHex(encodeMacroImage(list));
+  } catch (error) {
+    if (error instanceof MacroImageError) return undefined;
+    throw error;
+  }
+}
+
+/** The record bytes of one macro, as they stand in the image. */
+function macroRecordText(macro: Macro): string {
+  const records = buildMacroRecords(macro);
+  return records.map((r, i) => toHex(encodeMacroRecord(r, i === records.length - 1))).join('');
+}
+
+/** The record bytes of slot `slot` in an image text: from its header entry to its last record. */
+function slotRecordText(image: string, slot: number): string | undefined {
+  const at = (offset: number) => parseInt(image.slice(2 * offset, 2 * offset + 2), 16);
+  if (image.length < 2 * (HEADER_BYTES + 4) || !/^[0-9a-f]*$/.test(image)) return undefined;
+  const entry = at(2 * slot) | (at(2 * slot + 1) << 8);
+  if (entry === 0) return undefined;
+  if (entry === HEADER_BYTES) return '';
+  let out = '';
+  for (let offset = entry; 2 * (offset + 4) <= image.length; offset += 4) {
+    out += image.slice(2 * offset, 2 * (offset + 4));
+    // The last-record bit is bit 7 of byte 2 in every kind of record.
+    if (at(offset + 2) & 0x80) return out;
+  }
+  return undefined;
 }
 
 /**
- * A stored macro the screens and the image can use: a text name, a known type, a whole repeat
- * count when it has one and a list of actions of the known kinds. Anything else gives undefined
- * and is left out of the list.
+ * For each macro of the list, whether the mouse holds it as it stands: the image it last
+ * acknowledged has the same records in the same slot. Nothing is known of a mouse without a record.
+ */
+export function macrosOnMouse(list: readonly Macro[], heldImage: string | undefined): boolean[] {
+  return list.map((macro, slot) => heldImage !== undefined && slotRecordText(heldImage, slot) === macroRecordText(macro));
+}
+
+/** The most macros the mouse's header holds. */
+export const maxMacros = 32;
+/** Longest macro name the name boxes accept (UTF-16 units). */
+export const maxNameLength = 20;
+/** Upper bound of every delay the editors let the user set, in ms. */
+export const maxMacroDelay = 16000;
+/** Largest size of one movement step on each axis. */
+export const maxMoveOffset = 15;
+/** Largest repeat count of a macro played a number of times. */
+export const maxMacroCycle = 255;
+/** Records of all macros together that fit the mouse's bank after the header and the fixed record. */
+export const maxMacroRecords = (BANK_BYTES - HEADER_BYTES - 4) / 4;
+/** A fire-key macro is named by the language's fire-key text, which runs longer than a typed name in some languages. */
+const maxFireKeyNameLength = 32;
+const PLAYED_TYPES: ReadonlySet<number> = new Set([MacroTypes.Cycle, MacroTypes.WhileHolding, MacroTypes.LoopUntilSameKey, MacroTypes.LoopUntilOtherKey]);
+const BUTTON_CODES: readonly string[] = ['0', '1', '2', '3', '4'];
+const STEP_ACTIONS: Record<number, readonly string[]> = {
+  [MacroActionTypes.Key]: ['keydown', 'keyup'],
+  [MacroActionTypes.Delay]: ['', 'time'],
+  [MacroActionTypes.MouseButton]: ['mousedown', 'mouseup'],
+  [MacroActionTypes.MouseMove]: ['move'],
+};
+
+const isRecord = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === 'object' && !Array.isArray(v);
+const isFiniteNumber = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
+const isWhole = (v: unknown, lo: number, hi: number): v is number => Number.isInteger(v) && (v as number) >= lo && (v as number) <= hi;
+
+/**
+ * Whether an action is a key without a key the mouse can play or a mouse button without a
+ * button: such a step would go out as usage 0 or as the left button, neither of which the user chose.
+ */
+export function isUnsetStep(action: MacroAction): boolean {
+  if (action?.type === MacroActionTypes.Key) return !hasUsage(action.webCode);
+  if (action?.type === MacroActionTypes.MouseButton) return !BUTTON_CODES.includes(String(action.webCode ?? ''));
+  return false;
+}
+
+/** An action as the editors make it: a known kind and direction, a playable key or button, delays and moves in range. */
+function isUsableAction(value: unknown): boolean {
+  if (!isRecord(value)) return false;
+  const { id, type, webCode, action, delay, keyChar } = value;
+  if (!(typeof id === 'string' || isFiniteNumber(id))) return false;
+  if (typeof type !== 'number' || !STEP_ACTIONS[type]?.includes(String(action ?? ''))) return false;
+  if (action !== undefined && typeof action !== 'string') return false;
+  if (delay !== undefined && !isWhole(delay, 0, maxMacroDelay)) return false;
+  if (keyChar !== undefined && typeof keyChar !== 'string') return false;
+  if (!(typeof webCode === 'string' || isFiniteNumber(webCode))) return false;
+  if (isUnsetStep(value as unknown as MacroAction)) return false;
+  if (type === MacroActionTypes.MouseMove) {
+    const move = parseMouseMove(String(webCode));
+    return !!move && Math.abs(move.signedX) <= maxMoveOffset && Math.abs(move.signedY) <= maxMoveOffset;
+  }
+  return true;
+}
+
+function isFireKeyShape(actions: readonly unknown[]): boolean {
+  return actions.length > 0 && actions.every((a) => isLeftClickStep(a as MacroAction));
+}
+
+/**
+ * A stored macro the screens can show and the mouse can play as the editors would have made
+ * it: a name of at most 20 characters (a fire-key macro's up to 32), a type the mouse plays,
+ * a repeat count of 1..255 when it has one, and actions of the known kinds with keys and
+ * buttons set, delays of 0..16000 ms and moves of at most 15 per axis. Anything else gives
+ * undefined and is left out of the list.
  */
 export function readStoredMacro(value: unknown): Macro | undefined {
   if (!isRecord(value)) return undefined;
   const { name, type, cycle, active, actions } = value;
-  if (typeof name !== 'string' || name.length > MAX_STORED_NAME) return undefined;
-  if (!isFiniteNumber(type) || !MACRO_TYPES.has(type)) return undefined;
-  if (cycle !== undefined && !(Number.isInteger(cycle) && (cycle as number) >= 1 && (cycle as number) <= 255)) return undefined;
+  if (typeof type !== 'number' || !PLAYED_TYPES.has(type)) return undefined;
+  if (cycle !== undefined && !isWhole(cycle, 1, maxMacroCycle)) return undefined;
   if (active !== undefined && typeof active !== 'boolean') return undefined;
   if (!Array.isArray(actions) || !actions.every(isUsableAction)) return undefined;
+  const longest = isFireKeyShape(actions) ? maxFireKeyNameLength : maxNameLength;
+  if (typeof name !== 'string' || name.length > longest) return undefined;
   return value as unknown as Macro;
+}
+
+/**
+ * The check of each element of a stored list, read in list order: a macro that passes
+ * `readStoredMacro` is kept while the kept ones stay within the mouse's 32 slots and its
+ * bank; one past either is left out like an unusable one.
+ */
+export function storedMacroReader(): (value: unknown) => Macro | undefined {
+  let count = 0;
+  let records = 0;
+  return (value) => {
+    const macro = readStoredMacro(value);
+    if (!macro) return undefined;
+    const own = buildMacroRecords(macro).length;
+    if (count + 1 > maxMacros || records + own > maxMacroRecords) return undefined;
+    count += 1;
+    records += own;
+    return macro;
+  };
 }
 
 function isLeftClickStep(action: MacroAction): boolean {

@@ -26,6 +26,8 @@ export interface MouseDeviceLike {
   setMouseConfigData(config: Partial<MouseConfig>): Promise<unknown>;
   setLightMode(effect: number): Promise<unknown>;
   setMacro(macros: Macro[], bank?: number): Promise<unknown>;
+  /** called with the image once the mouse has acknowledged all of it and its commit */
+  onMacroWritten?: (image: Uint8Array) => void;
   getDeviceId(): Promise<string>;
   loadDefaultConfig(deviceId: string): Promise<DescriptorDefaults | null | undefined>;
 }
@@ -137,6 +139,10 @@ export interface MacroStore {
   macroList: Macro[];
   /** DEVICE_ID from the start, so edits made during a connect are written at once */
   storeDeviceId: string;
+  /** the image the mouse last acknowledged (hexadecimal text), undefined when none is recorded */
+  heldImage: string | undefined;
+  /** records the image the mouse has just acknowledged */
+  noteMacroWritten(image: ArrayLike<number>): void;
   setMacroList(v: SetStateAction<Macro[]>): void;
   initMacro(deviceId: string): Macro[];
   createMacro(name: string): void;
