@@ -7,7 +7,7 @@ import { MacroLibrary } from './MacroLibrary';
 import { ExportIcon, ImportIcon, PlusIcon } from './MacroIcons';
 import { NewMacroWizard } from './MacroWizard';
 import { maxMacros } from './macro-logic';
-import { importRefusalText, showMacroRefusal } from './keyNotices';
+import { importRefusalText, showMacroInfo, showMacroRefusal } from './keyNotices';
 import { createWizardSaver, exportMacro, importMacro, readerOf } from './macro-ops';
 import './macro-styles.css';
 
@@ -44,6 +44,7 @@ export function MacroTab({ keyword = '' }: MacroTabProps) {
     if (!file || !read) return;
     const result = await importMacro(read, file);
     if (!result.ok) showMacroRefusal(t('importFail'), t(importRefusalText[result.refusal]));
+    else if (result.mended) showMacroInfo(t('macroImportMended'));
   };
   const saveWizard = (macro: Macro): boolean => {
     const ok = wizard?.save(macro) ?? false;

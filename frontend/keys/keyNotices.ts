@@ -83,6 +83,7 @@ export const importRefusalText: Record<MacroImportRefusal, string> = {
   fileType: 'failTypeError',
   full: 'maxLimit',
   parse: 'parsingFailure',
+  empty: 'macroImportEmpty',
   shape: 'errorType',
   tooLong: 'maxLimit',
 };

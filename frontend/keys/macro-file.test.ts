@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Macro } from '../device/types';
+import { readStoredMacro } from '../state/macros';
 import { precheckMacroFile, readMacroFile } from './macro-file';
 
 const ids = () => {
@@ -76,6 +77,61 @@ describe('readMacroFile', () => {
     expect(readMacroFile(text, [], ids())).toEqual({ ok: false, refusal });
   });
 
+  const key = (webCode: string, action: string) => ({ id: `${webCode}-${action}`, type: 1, webCode, action });
+  const btn = (webCode: string, action: string) => ({ id: `b${webCode}-${action}`, type: 3, webCode, action });
+  const wait = { id: 'w', type: 2, webCode: '', action: '', delay: 20 };
+  const steps = (r: ReturnType<typeof readMacroFile>) => (r.ok ? r.macro.actions.map((a) => (a.type === 2 ? `${a.delay}ms` : `${a.webCode} ${a.action}`)) : r.refusal);
+  it.each([
+    ['a key left pressed is released at the end', [key('KeyA', 'keydown'), wait], ['KeyA keydown', '20ms', 'KeyA keyup']],
+    ['keys and a button left pressed are released last pressed first', [key('ShiftLeft', 'keydown'), btn('2', 'mousedown'), key('KeyA', 'keydown')],
+      ['ShiftLeft keydown', '2 mousedown', 'KeyA keydown', 'KeyA keyup', '2 mouseup', 'ShiftLeft keyup']],
+    ['a release before any press is left out', [key('KeyB', 'keyup'), wait, key('KeyA', 'keydown'), key('KeyA', 'keyup')], ['20ms', 'KeyA keydown', 'KeyA keyup']],
+    ['a second release of the same key is left out', [btn('0', 'mousedown'), btn('0', 'mouseup'), btn('0', 'mouseup')], ['0 mousedown', '0 mouseup']],
+  ])('mends %s, and says so', (_, actions, expected) => {
+    const r = readMacroFile(file({ actions }), [], ids());
+    expect(steps(r)).toEqual(expected);
+    expect(r.ok && r.mended).toBe(true);
+    // What the import adds passes the check of the stored list, so it survives a reload.
+    expect(r.ok && readStoredMacro(r.macro)).toBeTruthy();
+  });
+
+  it.each([
+    ['a right-to-left override', 'a\u202Eb', 'ab'],
+    ['control characters', '\u0000Run\u0007\u009b', 'Run'],
+    ['a lone surrogate', 'x\uD800y\uDC00', 'xy'],
+    ['only marks', '\u200F\u2066', 'macro'],
+  ])('cleans a name with %s, and says so', (_, name, expected) => {
+    const r = readMacroFile(file({ name }), [], ids());
+    expect(r.ok && [r.macro.name, r.mended]).toEqual([expected, true]);
+  });
+
+  it('keeps a name with a character of two halves and a balanced macro as they are, without a word', () => {
+    const r = readMacroFile(file({ name: 'Jump 🐸' }), [], ids());
+    expect(r.ok && [r.macro.name, r.mended]).toEqual(['Jump 🐸', undefined]);
+  });
+
+  it.each([
+    ['no actions', [], 'empty'],
+    ['delays only', [wait, { ...wait, id: 'w2', action: 'time' }], 'empty'],
+    ['only a stray release', [key('KeyA', 'keyup')], 'empty'],
+    ['an unset button', [btn('', 'mousedown'), btn('', 'mouseup')], 'shape'],
+    ['a key without a usage', [key('MediaPlayPause', 'keydown'), key('MediaPlayPause', 'keyup')], 'shape'],
+  ])('refuses %s', (_, actions, refusal) => {
+    expect(readMacroFile(file({ actions }), [], ids())).toEqual({ ok: false, refusal });
+  });
+
+  it('refuses a text nested deeper than a macro file, before parsing it', () => {
+    const deep = `{"name":"x","type":0,"actions":[${'['.repeat(100000)}${']'.repeat(100000)}]}`;
+    expect(readMacroFile(deep, [], ids())).toEqual({ ok: false, refusal: 'parse' });
+    expect(readMacroFile(file({ actions: [{ ...key('KeyA', 'keydown'), extra: { a: 1 } }, key('KeyA', 'keyup')] }), [], ids()).ok).toBe(true);
+  });
+
+  it('takes back what the program exports, the keys of ISO and Japanese layouts included', () => {
+    const actions = ['IntlBackslash', 'Convert', 'KanaMode'].flatMap((code) => [key(code, 'keydown'), wait, key(code, 'keyup')]);
+    const exported = { name: 'ISO', type: 0, actions };
+    expect(readMacroFile(JSON.stringify(exported, null, 2), [], ids())).toEqual({ ok: true, macro: { ...exported, active: true } });
+  });
+
   it('cuts delays beyond the editors\' limit to 16000 ms, movements included', () => {
     const r = readMacroFile(
       file({
@@ -89,7 +145,8 @@ describe('readMacroFile', () => {
       [],
       ids(),
     );
-    expect(r.ok && r.macro.actions.map((a) => a.delay)).toEqual([16000, 16000, 16000, 16000]);
+    // The key left pressed is released at the end.
+    expect(r.ok && r.macro.actions.map((a) => a.delay)).toEqual([16000, 16000, 16000, 16000, undefined]);
   });
 
   it('a suffixed name still fits 20 characters', () => {
@@ -98,7 +155,7 @@ describe('readMacroFile', () => {
   });
 
   it('drops unknown action fields and gives a missing id a new one', () => {
-    const r = readMacroFile(file({ actions: [{ type: 3, webCode: 2, action: 'mouseup', __proto__x: 1, extra: true }] }), [], ids());
-    expect(r.ok && r.macro.actions).toEqual([{ id: 'n0', type: 3, webCode: '2', action: 'mouseup' }]);
+    const r = readMacroFile(file({ actions: [{ id: 'p', type: 3, webCode: '2', action: 'mousedown' }, { type: 3, webCode: 2, action: 'mouseup', __proto__x: 1, extra: true }] }), [], ids());
+    expect(r.ok && r.macro.actions[1]).toEqual({ id: 'n0', type: 3, webCode: '2', action: 'mouseup' });
   });
 });

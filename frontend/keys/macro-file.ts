@@ -1,9 +1,11 @@
 // The check of an imported macro file. The file is outside input: its shape and every value
-// are checked and rebuilt field by field, and anything the editors could not have made is
-// refused as a whole, so a refused file changes nothing.
+// are checked and rebuilt field by field. What the editors could not have made is refused as
+// a whole, so a refused file changes nothing; what they can make but plays badly (a key left
+// pressed, a release with no press, characters a name box shows wrongly) is mended and told.
 import { parseMouseMove } from '../device/macro-image';
 import { MacroActionTypes, MacroTypes, type Macro, type MacroAction } from '../device/types';
-import { codeToUsage } from '../model/key-codes';
+import { hasUsage } from '../model/key-codes';
+import { jsonNestingWithin } from '../state/profileCheck';
 import { fitsDevice, maxMacroCycle, maxMacroDelay, maxMacros, maxNameLength, splitMove, uniqueMacroName, type NewId } from './macro-logic';
 
 /** Largest file the import reads, in bytes. */
@@ -11,20 +13,25 @@ export const maxMacroFileBytes = 1 << 20;
 /** Most actions an imported macro may hold after long movements are cut into steps. */
 export const maxImportActions = 2048;
 const maxCodeLength = 32;
+/** A macro file nests three levels (the macro, its actions, one action); one more is let through. */
+export const maxMacroFileDepth = 4;
 
 export type MacroImportRefusal =
   /** the name does not end in ".json" or the file is too big */
   | 'fileType'
   /** the list already holds the most macros */
   | 'full'
-  /** the text is not JSON */
+  /** the text is not JSON, or nests deeper than a macro file does */
   | 'parse'
+  /** the macro has no key, button or movement to play */
+  | 'empty'
   /** the JSON is not a macro this program could have written */
   | 'shape'
   /** the macro would not fit the mouse's macro memory */
   | 'tooLong';
 
-export type MacroImportResult = { ok: true; macro: Macro } | { ok: false; refusal: MacroImportRefusal };
+/** `mended`: the macro was corrected on the way in (the user is told). */
+export type MacroImportResult = { ok: true; macro: Macro; mended?: boolean } | { ok: false; refusal: MacroImportRefusal };
 
 /** Checks before the file is read: its name and size, and room in the list. */
 export function precheckMacroFile(fileName: string, size: number, listLength: number): MacroImportRefusal | undefined {
@@ -59,13 +66,14 @@ function readAction(raw: unknown, newId: NewId): MacroAction | undefined {
   const code = raw.webCode ?? '';
   if (type === MacroActionTypes.Key) {
     // Only a key the code tables hold: any other would play as usage 0.
-    if (!shortText(code) || !Object.hasOwn(codeToUsage, code)) return undefined;
+    if (!shortText(code) || !hasUsage(code)) return undefined;
     if (raw.keyChar !== undefined && !shortText(raw.keyChar)) return undefined;
     out.webCode = code;
     if (raw.keyChar !== undefined) out.keyChar = raw.keyChar as string;
   } else if (type === MacroActionTypes.MouseButton) {
+    // A button left unset would play as the left button.
     const button = String(code);
-    if (!['', '0', '1', '2', '3', '4'].includes(button)) return undefined;
+    if (!['0', '1', '2', '3', '4'].includes(button)) return undefined;
     out.webCode = button;
   } else if (type === MacroActionTypes.MouseMove) {
     if (!shortText(code) || !parseMouseMove(code)) return undefined;
@@ -95,6 +103,48 @@ function readActions(raw: unknown[], newId: NewId): MacroAction[] | undefined {
   return out;
 }
 
+const PRESSES: Record<string, string> = { keydown: 'keyup', mousedown: 'mouseup' };
+const RELEASES: ReadonlySet<string> = new Set(['keyup', 'mouseup']);
+
+/**
+ * Every press released and no release without its press: a release of a key or button that is
+ * not down is left out, and what is still down at the end is released there, last pressed first.
+ */
+export function balancePresses(actions: readonly MacroAction[], newId: NewId): { actions: MacroAction[]; mended: boolean } {
+  const down = new Map<string, MacroAction>();
+  const out: MacroAction[] = [];
+  let mended = false;
+  for (const action of actions) {
+    const held = `${action.type}:${action.webCode}`;
+    if (PRESSES[action.action]) {
+      down.delete(held);
+      down.set(held, action);
+    } else if (RELEASES.has(action.action)) {
+      if (!down.delete(held)) {
+        mended = true;
+        continue;
+      }
+    }
+    out.push(action);
+  }
+  for (const press of [...down.values()].reverse()) {
+    mended = true;
+    const release: MacroAction = { id: newId(), type: press.type, webCode: press.webCode, action: PRESSES[press.action] };
+    if (press.keyChar !== undefined) release.keyChar = press.keyChar;
+    out.push(release);
+  }
+  return { actions: out, mended };
+}
+
+// Control characters, the marks that turn the direction of text, and halves of a character
+// that lost their other half: a name box would show them wrongly or not at all.
+const UNSHOWN_IN_NAMES = /[\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]|[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g;
+
+/** The name without the characters a name box cannot show as typed. */
+export function cleanMacroName(name: string): string {
+  return name.replace(UNSHOWN_IN_NAMES, '');
+}
+
 const SENDABLE_TYPES: readonly number[] = [MacroTypes.Cycle, MacroTypes.WhileHolding, MacroTypes.LoopUntilSameKey, MacroTypes.LoopUntilOtherKey];
 
 /**
@@ -102,6 +152,7 @@ const SENDABLE_TYPES: readonly number[] = [MacroTypes.Cycle, MacroTypes.WhileHol
  * a name no macro holds (base, "base (1)", …) and keeps a valid repeat count.
  */
 export function readMacroFile(text: string, list: readonly Macro[], newId: NewId): MacroImportResult {
+  if (!jsonNestingWithin(text, maxMacroFileDepth)) return { ok: false, refusal: 'parse' };
   let parsed: unknown;
   try {
     parsed = JSON.parse(text);
@@ -111,14 +162,19 @@ export function readMacroFile(text: string, list: readonly Macro[], newId: NewId
   if (!isRecord(parsed) || typeof parsed.name !== 'string' || typeof parsed.type !== 'number' || !Array.isArray(parsed.actions)) {
     return { ok: false, refusal: 'shape' };
   }
-  const base = parsed.name.trim() || 'macro';
+  const cleaned = cleanMacroName(parsed.name);
+  const base = cleaned.trim() || 'macro';
   if (base.length > maxNameLength || !SENDABLE_TYPES.includes(parsed.type)) return { ok: false, refusal: 'shape' };
   if (parsed.cycle !== undefined && !isWhole(parsed.cycle, 1, maxMacroCycle)) return { ok: false, refusal: 'shape' };
-  const actions = readActions(parsed.actions, newId);
-  if (!actions) return { ok: false, refusal: 'shape' };
+  const read = readActions(parsed.actions, newId);
+  if (!read) return { ok: false, refusal: 'shape' };
+  const balanced = balancePresses(read, newId);
+  // Delays alone play nothing.
+  if (!balanced.actions.some((a) => a.type !== MacroActionTypes.Delay)) return { ok: false, refusal: 'empty' };
   const name = uniqueMacroName(base, (n) => list.some((m) => m.name === n));
-  const macro: Macro = { name, type: parsed.type, actions, active: true };
+  const macro: Macro = { name, type: parsed.type, actions: balanced.actions, active: true };
   if (parsed.cycle !== undefined) macro.cycle = parsed.cycle as number;
   if (!fitsDevice([...list, macro])) return { ok: false, refusal: 'tooLong' };
-  return { ok: true, macro };
+  const mended = balanced.mended || cleaned !== parsed.name;
+  return mended ? { ok: true, macro, mended } : { ok: true, macro };
 }

@@ -94,7 +94,8 @@ describe('edit and remove', () => {
 describe('import', () => {
   it('appends the macro as the only active one and refreshes older bindings; the list goes out first', async () => {
     read().macro.setMacroList((l) => l.map((m, i) => ({ ...m, active: i === 0 })));
-    const r = await importMacro(() => read(), file(JSON.stringify({ name: 'A', type: 2, actions: [] })));
+    const actions = [{ id: 1, type: 3, webCode: '0', action: 'mousedown' }, { id: 2, type: 3, webCode: '0', action: 'mouseup' }];
+    const r = await importMacro(() => read(), file(JSON.stringify({ name: 'A', type: 2, actions })));
     expect(r.ok).toBe(true);
     expect(read().macro.macroList.map((m) => [m.name, m.active])).toEqual([['A', false], ['B', false], ['C', false], ['A (1)', true]]);
     await new Promise((r2) => setTimeout(r2, 10));

@@ -34,6 +34,7 @@ describe('initMacro over stored texts', () => {
 
 describe('initMacro over a stored list with unusable elements', () => {
   const good = (name: string) => macro(name, { actions: [{ id: 'k', type: 1, webCode: 'KeyA', action: 'keydown' }] });
+  const wait = (delay: number) => macro('a', { actions: [{ id: 'd', type: 2, webCode: '', action: '', delay }] });
   it.each([
     ['null and a number', [null, good('a'), 3], ['a'], [0, 2]],
     ['an empty object', [{}, good('a'), good('b')], ['a', 'b'], [0]],
@@ -56,7 +57,9 @@ describe('initMacro over a stored list with unusable elements', () => {
     ['a key without a usage', [macro('a', { actions: [{ id: 'k', type: 1, webCode: 'MediaPlayPause', action: 'keydown' }] }), good('b')], ['b'], [0]],
     ['an unset key', [macro('a', { actions: [{ id: 'k', type: 1, webCode: '', action: 'keydown' }] }), good('b')], ['b'], [0]],
     ['a key with a button direction', [macro('a', { actions: [{ id: 'k', type: 1, webCode: 'KeyA', action: 'mousedown' }] }), good('b')], ['b'], [0]],
-    ...[-5, 0.5, 1e9].map((delay) => [`a delay of ${delay} ms`, [macro('a', { actions: [{ id: 'd', type: 2, webCode: '', action: '', delay }] }), good('b')], ['b'], [0]] as const),
+    ['a delay of -5 ms', [wait(-5), good('b')], ['b'], [0]],
+    ['a delay of 0.5 ms', [wait(0.5), good('b')], ['b'], [0]],
+    ['a delay of 10^9 ms', [wait(1e9), good('b')], ['b'], [0]],
     ['a delay of 16000 ms', [macro('a', { actions: [{ id: 'd', type: 2, webCode: '', action: 'time', delay: 16000 }] })], ['a'], []],
     ['a move of 99999', [macro('a', { actions: [{ id: 'm', type: 6, webCode: '{x:99999,y:0}', action: 'move', delay: 10 }] }), good('b')], ['b'], [0]],
     ['a move of 15 and -15', [macro('a', { actions: [{ id: 'm', type: 6, webCode: '{x:15,y:-15}', action: 'move', delay: 10 }] })], ['a'], []],
