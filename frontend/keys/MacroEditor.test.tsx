@@ -3,15 +3,22 @@ import { MantineProvider } from '@mantine/core';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Macro, MacroAction } from '../device/types';
-import '../locales/i18n';
+import { i18n } from '../locales/i18n';
 import { MouseContextProvider } from '../state';
 import { testStore } from '../state/testDeps';
 import { MacroActionSequence } from './MacroActionSequence';
 import { MacroEditOverlay } from './MacroEditOverlay';
 import { MacroNameEditor } from './MacroOverlayParts';
 import { NewMacroWizard } from './MacroWizard';
+import { showEditorNotice } from './keyNotices';
 
-afterEach(cleanup);
+vi.mock('./keyNotices', async (original) => ({ ...(await original<typeof import('./keyNotices')>()), showEditorNotice: vi.fn() }));
+const notices = () => vi.mocked(showEditorNotice).mock.calls.map(([text, look]) => [text, look ?? 'success']);
+
+afterEach(() => {
+  cleanup();
+  vi.mocked(showEditorNotice).mockClear();
+});
 function mount(ui: React.ReactNode) {
   return render(
     <MantineProvider>
@@ -69,6 +76,26 @@ describe('recorder', () => {
     expect(last()[0].delay).toBe(50);
   });
 
+  it('refuses a key the mouse cannot play, with one notice, and records the rest', () => {
+    const { last } = recorder();
+    fireEvent.click(screen.getByTestId('macro-record'));
+    fireEvent.keyDown(document.body, { code: 'MediaPlayPause', key: 'MediaPlayPause' });
+    fireEvent.keyUp(document.body, { code: 'MediaPlayPause', key: 'MediaPlayPause' });
+    fireEvent.keyDown(document.body, { code: 'IntlBackslash', key: '<' });
+    fireEvent.keyUp(document.body, { code: 'IntlBackslash', key: '<' });
+    expect(shape(last())).toEqual(['IntlBackslash keydown', 'delay 50', 'IntlBackslash keyup']);
+    expect(notices()).toEqual([[i18n.t('macroKeyNoUsage'), 'error']]);
+  });
+
+  it('a key cell stays armed when given a key the mouse cannot play', () => {
+    const { onChange, last } = recorder([{ id: 'k', type: 1, webCode: '', action: 'keydown' }]);
+    fireEvent.keyDown(screen.getByLabelText('key'), { code: 'LaunchMail', key: 'LaunchMail' });
+    expect(onChange).not.toHaveBeenCalled();
+    expect(notices()).toHaveLength(1);
+    fireEvent.keyDown(screen.getByLabelText('key'), { code: 'IntlBackslash', key: '<' });
+    expect(last()[0]).toMatchObject({ webCode: 'IntlBackslash', keyChar: '<' });
+  });
+
   it('a new key cell waits armed for its key', () => {
     const { last } = recorder([{ id: 'k', type: 1, webCode: '', action: 'keydown' }]);
     fireEvent.keyDown(screen.getByLabelText('key'), { code: 'F5', key: 'F5' });
@@ -117,6 +144,38 @@ describe('editors', () => {
     fireEvent.click(screen.getByTestId('macro-exit'));
     expect(await screen.findByTestId('macro-direct-exit')).toBeInTheDocument();
     expect(onClose).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['a key left unset', { id: 'k', type: 1, webCode: '', action: 'keydown' }],
+    ['a key without a usage', { id: 'k', type: 1, webCode: 'MediaPlayPause', action: 'keydown' }],
+    ['a mouse button left unset', { id: 'b', type: 3, webCode: '', action: 'mousedown' }],
+  ])('the editor does not save %s', async (_, step) => {
+    const onChange = vi.fn(() => true);
+    mount(<MacroEditOverlay macro={{ ...macro, actions: [keyDown('KeyA'), step as MacroAction] }} isOpen onChange={onChange} onClose={() => {}} checkName={() => false} />);
+    await act(async () => fireEvent.click(screen.getByTestId('macro-save')));
+    expect(onChange).not.toHaveBeenCalled();
+    expect(notices()).toEqual([[i18n.t('macroStepUnset'), 'error']]);
+  });
+
+  it('Escape does what Exit does, but not while recording, nor inside the name box', async () => {
+    const onClose = vi.fn();
+    mount(<MacroEditOverlay macro={{ ...macro, name: 'n'.repeat(256) }} isOpen onChange={() => true} onClose={onClose} checkName={() => false} />);
+    // Save and Exit are there and usable whatever the name.
+    expect(screen.getByTestId('macro-save')).toBeEnabled();
+    expect(screen.getByTestId('macro-exit')).toBeEnabled();
+    fireEvent.click(screen.getByTestId('macro-name-edit'));
+    fireEvent.keyDown(screen.getByTestId('macro-name-input'), { key: 'Escape' });
+    expect(screen.queryByTestId('macro-name-input')).toBeNull();
+    expect(screen.queryByTestId('macro-direct-exit')).toBeNull();
+    fireEvent.click(screen.getByTestId('macro-record'));
+    fireEvent.keyDown(document.body, { key: 'Escape', code: 'Escape' });
+    fireEvent.click(screen.getByTestId('macro-record'));
+    expect(screen.queryByTestId('macro-direct-exit')).toBeNull();
+    // Unsaved: Escape asks, as Exit does; after a save it leaves at once.
+    fireEvent.keyDown(document.body, { key: 'Escape', code: 'Escape' });
+    fireEvent.click(await screen.findByTestId('macro-direct-exit'));
+    expect(onClose).toHaveBeenCalledTimes(1);
   });
 
   it('the wizard takes no empty name, takes blanks as typed, and saves once a type is chosen', () => {

@@ -1,4 +1,5 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { MacroWriteError } from '../device/macro-image';
 import { defaultDescriptor } from '../model/descriptor';
 import type { KeyRecord, Macro } from '../device/types';
 import { englishT, testStore } from '../state/testDeps';
@@ -55,6 +56,17 @@ describe('bind', () => {
 });
 
 describe('edit and remove', () => {
+  it('an edit the mouse does not acknowledge gives false: the list is stored, the table held back', async () => {
+    const mouse = loggingMouse(log);
+    mouse.setMacro = () => Promise.reject(new MacroWriteError('macro piece 2 of 4 was not answered'));
+    store.setState({ connectedMouse: mouse });
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
+    expect(await saveEditedMacro(() => read(), 0, macro('A2'))).toBe(false);
+    expect(read().macro.macroList[0].name).toBe('A2');
+    expect(log).toEqual([]);
+    logged.mockRestore();
+  });
+
   it('an edit sends the list before the refreshed table', async () => {
     store.setState({ mouseKeys: read().mouseKeys.map((k) => (k.index === 2 ? { ...k, type: 0x70, code1: 1, code2: 1, code3: 2 } : k)) });
     expect(await saveEditedMacro(() => read(), 1, { ...macro('B2', 4), cycle: 9 })).toBe(true);

@@ -35,6 +35,23 @@ describe('recorder', () => {
     expect(record([button(true, 10, true), key(true, 20), key(false, 90020)], false)).toEqual(['KeyA keydown', 'delay 16000', 'KeyA keyup']);
   });
 
+  // A key the mouse cannot play is never stored as usage 0: neither its press nor its release,
+  // and the next gap still counts from the last key taken.
+  it.each([
+    ['left of Z on ISO keyboards', 'IntlBackslash', '<', ['KeyA keydown', 'delay 30', 'IntlBackslash keydown', 'delay 10', 'IntlBackslash keyup', 'delay 10', 'KeyA keyup']],
+    ['Convert', 'Convert', 'Convert', ['KeyA keydown', 'delay 30', 'Convert keydown', 'delay 10', 'Convert keyup', 'delay 10', 'KeyA keyup']],
+    ['a media key', 'MediaPlayPause', 'MediaPlayPause', ['KeyA keydown', 'delay 50', 'KeyA keyup']],
+    ['a key with no code', '', 'Unidentified', ['KeyA keydown', 'delay 50', 'KeyA keyup']],
+  ])('%s', (_, code, keyText, expected) => {
+    expect(record([key(true, 0), key(true, 30, { code, key: keyText }), key(false, 40, { code, key: keyText }), key(false, 50)], false)).toEqual(expected);
+  });
+
+  it('tells a refused key by `refused`, leaving list and time as they were', () => {
+    const start: MacroAction[] = [{ id: 'x', type: 1, webCode: 'KeyB', action: 'keydown' }];
+    const r = recordEvent(start, key(true, 99, { code: 'LaunchMail' }), { lastTime: 7, useDelay: false, delay: 50 }, id);
+    expect(r).toEqual({ actions: start, lastTime: 7, refused: true });
+  });
+
   it('names an unnamed Shift the right Shift', () => {
     expect(record([key(true, 1, { code: '', key: 'Shift' })], false)).toEqual(['ShiftRight keydown']);
   });
