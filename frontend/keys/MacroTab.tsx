@@ -46,10 +46,19 @@ export function MacroTab({ keyword = '' }: MacroTabProps) {
     if (!result.ok) showMacroRefusal(t('importFail'), t(importRefusalText[result.refusal]));
     else if (result.mended) showMacroInfo(t('macroImportMended'));
   };
-  const saveWizard = (macro: Macro): boolean => {
-    const ok = wizard?.save(macro) ?? false;
-    if (!ok) showMacroRefusal(t('saveFail'), t('maxLimit'));
-    return ok;
+  // The wizard's notice waits for the mouse: a write it does not acknowledge is a failure.
+  const saveWizard = async (macro: Macro): Promise<boolean> => {
+    const sent = wizard?.save(macro) ?? false;
+    if (sent === false) {
+      showMacroRefusal(t('saveFail'), t('maxLimit'));
+      return false;
+    }
+    const written = await sent.catch((e: unknown) => {
+      console.error('sending the new macro failed:', e);
+      return false;
+    });
+    if (!written) showMacroRefusal(t('saveFail'), t('macroWriteFail'));
+    return written;
   };
 
   return (

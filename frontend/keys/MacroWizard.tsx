@@ -69,7 +69,7 @@ export function MacroTypeStep({ onChange }: { onChange(type: number): void }) {
 export interface NewMacroWizardProps {
   onClose(): void;
   /** called with the new macro on every save; false when it was refused */
-  onSave(macro: Macro): boolean | void;
+  onSave(macro: Macro): boolean | void | Promise<boolean | void>;
   checkName(name: string): boolean;
 }
 
@@ -83,7 +83,7 @@ export function NewMacroWizard({ onClose, onSave, checkName }: NewMacroWizardPro
 
   // A macro without a name or a type is never stored: it could not be played.
   // 'refused' keeps the wizard open: the list would not fit the mouse and the work stays.
-  const save = (): 'saved' | 'incomplete' | 'refused' => {
+  const save = async (): Promise<'saved' | 'incomplete' | 'refused'> => {
     if (!ready) {
       showEditorNotice(t('saveFail'), 'error');
       return 'incomplete';
@@ -93,7 +93,7 @@ export function NewMacroWizard({ onClose, onSave, checkName }: NewMacroWizardPro
       return 'refused';
     }
     console.log('saveMacroList', macro);
-    if (onSave(cloneDeep(macro)) === false) return 'refused';
+    if ((await onSave(cloneDeep(macro))) === false) return 'refused';
     setSaved(true);
     showEditorNotice(t('saveSuccess'));
     return 'saved';
@@ -113,7 +113,7 @@ export function NewMacroWizard({ onClose, onSave, checkName }: NewMacroWizardPro
       <div className="macro-header-buttons">
         {ready && (
           <>
-            <Button variant="outline" className="macro-header-btn macro-save-btn" disabled={recording} onClick={save} data-testid="macro-save">
+            <Button variant="outline" className="macro-header-btn macro-save-btn" disabled={recording} onClick={() => void save()} data-testid="macro-save">
               {t('save')}
             </Button>
             <MacroResetButton
@@ -150,9 +150,9 @@ export function NewMacroWizard({ onClose, onSave, checkName }: NewMacroWizardPro
       <MacroExitPrompt
         opened={prompt}
         size="lg"
-        onSaveExit={() => {
+        onSaveExit={async () => {
           setPrompt(false);
-          if (save() !== 'refused') onClose();
+          if ((await save()) !== 'refused') onClose();
         }}
         onDirectExit={() => {
           setPrompt(false);

@@ -128,13 +128,14 @@ describe('import', () => {
 describe('wizard', () => {
   it('two saves leave one new macro, the second version; the mouse gets the list each time', async () => {
     const saver = createWizardSaver(() => read());
-    expect(saver.save(macro('N', 0, 2))).toBe(true);
-    expect(saver.save(macro('N2', 2, 4))).toBe(true);
+    const first = saver.save(macro('N', 0, 2));
+    const second = saver.save(macro('N2', 2, 4));
+    expect([await first, await second]).toEqual([true, true]);
     expect(read().macro.macroList.map((m) => [m.name, m.active])).toEqual([['A', false], ['B', false], ['C', false], ['N2', true]]);
     await new Promise((r) => setTimeout(r, 20));
     expect(log.filter((l) => l.startsWith('macros'))).toEqual(['macros A,B,C,N', 'macros A,B,C,N2']);
     saver.reset();
-    saver.save(macro('Z'));
+    await saver.save(macro('Z'));
     expect(read().macro.macroList).toHaveLength(5);
   });
 });

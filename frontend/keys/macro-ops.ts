@@ -150,7 +150,8 @@ export async function importMacro(read: ReadState, file: ChosenFile, newId: NewI
 /**
  * The wizard's saves: the first appends the new macro, later ones replace it. `reset` forgets
  * the first save (the Create button calls it before opening the wizard). `save` is false when
- * the list would not fit the mouse; nothing is stored then.
+ * the list would not fit the mouse (nothing is stored then), else the device writes: the list,
+ * then the table; they give false when the mouse did not take the list (it stays stored).
  */
 export function createWizardSaver(read: ReadState) {
   let remembered: Macro | undefined;
@@ -158,7 +159,7 @@ export function createWizardSaver(read: ReadState) {
     reset() {
       remembered = undefined;
     },
-    save(macro: Macro): boolean {
+    save(macro: Macro): false | Promise<boolean> {
       const s = read();
       const before = s.macro.macroList;
       const entry: Macro = { ...cloneDeep(macro), active: true };
@@ -169,8 +170,7 @@ export function createWizardSaver(read: ReadState) {
       s.macro.setMacroList(list);
       // A later save replaces the entry of the first: bindings to it, in every profile, follow.
       const keys = s.macro.refreshBindings((table) => refreshMacroTypes(table, list, before.length));
-      queueListAndTable(read(), list, keys);
-      return true;
+      return sendListThenTable(read(), list, keys);
     },
   };
 }
