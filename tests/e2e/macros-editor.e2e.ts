@@ -8,15 +8,21 @@ import { openDevicePage, startInLanguage } from './helpers/app';
 
 const MACRO_KEY = 'macro_20251124094022';
 
-async function openEditor(page: Page, lang: 'en_US' | 'es_ES' = 'en_US') {
+const STEPS = { name: 'Steps', type: 0, actions: [{ id: 'k', type: 1, webCode: 'KeyA', keyChar: 'a', action: 'keydown' }] };
+
+async function openEditor(page: Page, lang: 'en_US' | 'es_ES' = 'en_US', list: unknown[] = [STEPS]) {
   await startInLanguage(page, lang);
   await installVirtualMouse(page, { mice: [{ preset: 'wired' }] });
-  await page.addInitScript((key) => {
+  await page.addInitScript(([key, text]) => {
     if (sessionStorage.getItem('__e2eMacros')) return;
     sessionStorage.setItem('__e2eMacros', '1');
-    localStorage.setItem(key, JSON.stringify([{ name: 'Steps', type: 0, actions: [{ id: 'k', type: 1, webCode: 'KeyA', keyChar: 'a', action: 'keydown' }] }]));
-  }, MACRO_KEY);
+    localStorage.setItem(key, text);
+  }, [MACRO_KEY, JSON.stringify(list)] as const);
   await openDevicePage(page);
+  await openEditorOfFirst(page);
+}
+
+async function openEditorOfFirst(page: Page) {
   // The editor's full-window backdrop blurs (its overlay, the movement dialog's overlay) are redrawn
   // in software on every repaint (this Chromium composites without a GPU): up to a CPU-second per
   // hover or menu, so on two busy cores the inserts below outran the test's time. The blur is not
@@ -36,8 +42,16 @@ async function insertAfter(page: Page, i: number, item: string) {
   await page.getByRole('menuitem', { name: item }).click();
 }
 
+/** Clicks Save and gives the records of macro 0 in the image the mouse commits for it. */
+async function saveAndCommitted(page: Page) {
+  // The connect is over (openDevicePage waits for it), so the commits seen now are all before Save.
+  const before = (await virtualMouse(page).state()).macros.commits;
+  await page.getByTestId('macro-save').click();
+  await expect.poll(async () => (await virtualMouse(page).state()).macros.commits).toBeGreaterThan(before);
+  return committedRecords(page);
+}
+
 async function committedRecords(page: Page) {
-  await expect.poll(async () => (await virtualMouse(page).state()).macros.commits).toBeGreaterThan(0);
   const image = decodeMacroImage((await virtualMouse(page).state()).macros.image);
   expect(image.errors).toEqual([]);
   return image.macros[0]!.records.map((r) => (r.kind === 6 ? ['move', r.x, r.y, r.delay] : [r.kind, r.code, r.press, r.delay]));
@@ -71,8 +85,7 @@ test('inserted actions reach the mouse as the image records', async ({ page }) =
   await page.getByTestId('macro-button-cell').locator('.macro-button-area').click({ button: 'right' });
 
   await virtualMouse(page).clearLog();
-  await page.getByTestId('macro-save').click();
-  expect(await committedRecords(page)).toEqual([
+  expect(await saveAndCommitted(page)).toEqual([
     [2, 4, true, 2],
     ['move', -15, -3, 1],
     [2, 0, false, 120],
@@ -90,9 +103,8 @@ test('a click on the overlay is recorded with the standard delay; the Pause clic
   await expect(page.getByTestId('macro-record')).toHaveText('Resume');
   await expect(actions(page)).toHaveCount(5);
   await virtualMouse(page).clearLog();
-  await page.getByTestId('macro-save').click();
   // The delays merge into the record before them: key A 50, button down 50, button up.
-  expect(await committedRecords(page)).toEqual([
+  expect(await saveAndCommitted(page)).toEqual([
     [2, 4, true, 50],
     [3, 0x01, true, 50],
     [3, 0x01, false, 2],
@@ -110,4 +122,104 @@ test('the exit prompt shows its three labels whole, also in Spanish', async ({ p
     // A label cut by its button is wider than the room the button gives it.
     expect(await button.evaluate((b) => [...b.querySelectorAll('span')].every((s) => s.scrollWidth <= s.clientWidth))).toBe(true);
   }
+});
+
+/** A key press or release as the keyboard sends it (trusted), by its code: Playwright's own layout lacks the ISO key. */
+async function physicalKey(page: Page, type: 'keyDown' | 'keyUp', code: string, key: string, windowsVirtualKeyCode: number) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Input.dispatchKeyEvent', { type, code, key, windowsVirtualKeyCode, ...(type === 'keyDown' && key.length === 1 ? { text: key } : {}) });
+  await cdp.detach();
+}
+
+const editorNotice = (page: Page, text: string) => page.locator('.macro-notice').filter({ hasText: text });
+
+test('the key left of Z is recorded and played as usage 0x64; a media key is refused with a notice; a reload keeps it', async ({ page }) => {
+  await openEditor(page);
+  await page.getByTestId('macro-record').click();
+  await physicalKey(page, 'keyDown', 'MediaPlayPause', 'MediaPlayPause', 179);
+  await physicalKey(page, 'keyUp', 'MediaPlayPause', 'MediaPlayPause', 179);
+  await expect(editorNotice(page, 'The mouse cannot play this key; it was not recorded')).toBeVisible();
+  await physicalKey(page, 'keyDown', 'IntlBackslash', '<', 226);
+  await physicalKey(page, 'keyUp', 'IntlBackslash', '<', 226);
+  await page.getByTestId('macro-record').click();
+  await expect(actions(page)).toHaveCount(5);
+  await expect(page.getByTestId('macro-key-cell').nth(1)).toHaveText(/</);
+
+  // What the mouse receives: the ISO key as its usage, no record of the media key.
+  expect(await saveAndCommitted(page)).toEqual([
+    [2, 4, true, 50],
+    [2, 0x64, true, 50],
+    [2, 0x64, false, 2],
+  ]);
+  await expect(editorNotice(page, 'Save successful')).toBeVisible();
+  expect(await virtualMouse(page).problems()).toEqual([]);
+
+  await page.reload();
+  await expect(page.getByTestId('device-page')).toBeVisible();
+  await openEditorOfFirst(page);
+  await expect(page.getByTestId('macro-key-cell')).toHaveText([/A/, /</, /</]);
+  const stored = await page.evaluate((key) => JSON.parse(localStorage.getItem(key)!), MACRO_KEY);
+  expect(stored[0].actions.filter((a: { type: number }) => a.type === 1).map((a: { webCode: string }) => a.webCode)).toEqual(['KeyA', 'IntlBackslash', 'IntlBackslash']);
+});
+
+test('a key cell inserted and left unset is not saved', async ({ page }) => {
+  await openEditor(page);
+  await insertAfter(page, 0, 'Insert keyboard key');
+  const before = (await virtualMouse(page).state()).macros.commits;
+  await page.getByTestId('macro-save').click();
+  await expect(editorNotice(page, 'A key or mouse button step has no key or button chosen')).toBeVisible();
+  expect((await virtualMouse(page).state()).macros.commits).toBe(before);
+  const stored = await page.evaluate((key) => JSON.parse(localStorage.getItem(key)!), MACRO_KEY);
+  expect(stored[0].actions).toHaveLength(1);
+});
+
+test('a save the mouse does not acknowledge fails, the library marks the macro, and the next connect sends it', async ({ page }) => {
+  await openEditor(page);
+  const vm = virtualMouse(page);
+  const held = (await vm.state()).macros.image;
+  await page.getByTestId('macro-record').click();
+  await page.keyboard.press('KeyQ');
+  await page.getByTestId('macro-record').click();
+  // The mouse answers no piece, as when it is pulled out while the image goes out.
+  await vm.addFault({ kind: 'silent', command: 0x0d });
+  await page.getByTestId('macro-save').click();
+  await expect(page.locator('.macro-notice').filter({ hasText: 'The mouse did not receive the macros' })).toBeVisible();
+  await expect(editorNotice(page, 'Save successful')).toHaveCount(0);
+  expect((await vm.state()).macros.image).toEqual(held);
+  // Not saved on the mouse: Exit asks, and the library marks the macro.
+  await page.getByTestId('macro-exit').click();
+  await page.getByTestId('macro-direct-exit').click();
+  await expect(page.getByTestId('macro-row').first()).toHaveAttribute('data-unsent', 'true');
+  await expect(page.getByTestId('macro-unsent')).toHaveAttribute('title', 'Not on the mouse yet');
+
+  await vm.setFaults([]);
+  const commits = (await vm.state()).macros.commits;
+  await page.reload();
+  await expect(page.getByTestId('device-page')).toBeVisible();
+  await expect.poll(async () => (await vm.state()).macros.commits).toBeGreaterThan(commits);
+  expect(await committedRecords(page)).toEqual([
+    [2, 4, true, 50],
+    [2, 0x14, true, 50],
+    [2, 0x14, false, 2],
+  ]);
+  await page.locator('.mouse-key-tab').nth(3).click();
+  await expect(page.getByTestId('macro-row')).toHaveCount(1);
+  await expect(page.getByTestId('macro-unsent')).toHaveCount(0);
+});
+
+test('at 1530 x 865 Save and Exit stay on screen whatever the name, and Escape leaves the editor', async ({ page }) => {
+  await page.setViewportSize({ width: 1530, height: 865 });
+  // A stored name longer than the name boxes allow is refused with its macro.
+  await openEditor(page, 'en_US', [STEPS, { ...STEPS, name: 'n'.repeat(256) }]);
+  // The longest name the header could be handed: the name box's own limit is no guard for its layout.
+  await page.locator('.macro-name-text').evaluate((el) => (el.textContent = 'W'.repeat(256)));
+  for (const id of ['macro-save', 'macro-exit']) {
+    const box = (await page.getByTestId(id).boundingBox())!;
+    expect(box.x).toBeGreaterThanOrEqual(0);
+    expect(box.x + box.width).toBeLessThanOrEqual(1530);
+  }
+  await page.keyboard.press('Escape');
+  await page.getByTestId('macro-direct-exit').click();
+  await expect(page.getByTestId('macro-edit-overlay')).toHaveCount(0);
+  await expect(page.getByTestId('macro-row')).toHaveText(['Steps']);
 });

@@ -226,8 +226,9 @@ test.describe('macro library', () => {
     const text = (actions: object[]) => Buffer.from(JSON.stringify({ name: 'Slow', type: 0, actions }));
     await input.setInputFiles({ name: 'bad.json', mimeType: 'application/json', buffer: text([{ id: 1, type: 1, webCode: 'KeyQQ', action: 'keydown' }]) });
     await expect(notice(page, 'Import fail')).toContainText('Error type');
-    await input.setInputFiles({ name: 'slow.json', mimeType: 'application/json', buffer: text([{ id: 1, type: 2, webCode: '', action: 'time', delay: 70000 }]) });
+    const slow = [keyAction('KeyA', 'keydown'), { id: 1, type: 2, webCode: '', action: 'time', delay: 70000 }, keyAction('KeyA', 'keyup')];
+    await input.setInputFiles({ name: 'slow.json', mimeType: 'application/json', buffer: text(slow) });
     await expect(rows(page)).toHaveText(['A', 'Slow']);
-    expect((await stored(page))[1].actions.map((a) => a.delay)).toEqual([16000]);
+    expect((await stored(page))[1].actions.map((a) => a.delay)).toEqual([undefined, 16000, undefined]);
   });
 });
