@@ -42,6 +42,25 @@ const CONFIG: MouseConfig = {
 };
 
 describe('the protocol against the virtual mouse', () => {
+  it('a macro write cut short by an unplug fails and leaves the mouse its old image', async () => {
+    const mouse = await connect({ mice: [{ preset: 'wired', replyDelayMs: 400 }] });
+    const key = (webCode: string) => ({ id: webCode, type: 1, webCode, action: 'keydown' });
+    // Five pieces, 400 ms a reply: three are answered, the fourth is out when the mouse goes, the
+    // fifth and the commit are never sent.
+    const list: Macro[] = [{ name: 'holaqwer', type: 0, actions: Array.from({ length: 40 }, (_, i) => key(i % 2 ? 'KeyQ' : 'KeyW')) }];
+    const written = vi.fn();
+    mouse.onMacroWritten = written;
+    const outcome = mouse.setMacro(list).then(() => 'done', (e: Error) => e.name);
+    await vi.advanceTimersByTimeAsync(1250);
+    room.unplug();
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(await outcome).toBe('MacroWriteError');
+    expect(room.mouse().sent(0x0d)).toHaveLength(4);
+    expect(room.mouse().sent(0x10)).toHaveLength(0);
+    expect([room.mouse().state.macros.commits, room.mouse().state.macros.image]).toEqual([0, []]);
+    expect(written).not.toHaveBeenCalled();
+  });
+
   it('reads identity, version, battery and online status', async () => {
     const mouse = await connect({ mice: [{ preset: 'receiver', state: { battery: { value: 42, charging: true }, version: '1.2.3' } }] });
     expect(await run(mouse.getDeviceId())).toBe('20251124094022');
