@@ -178,6 +178,14 @@ describe('editors', () => {
     expect(onClose).toHaveBeenCalledTimes(1);
   });
 
+  it('Escape leaves the wizard from its name step too, through the prompt', async () => {
+    const onClose = vi.fn();
+    mount(<NewMacroWizard onClose={onClose} onSave={() => true} checkName={() => false} />);
+    fireEvent.keyDown(screen.getByTestId('macro-name-step'), { key: 'Escape' });
+    fireEvent.click(await screen.findByTestId('macro-direct-exit'));
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+
   it('the wizard takes no empty name, takes blanks as typed, and saves once a type is chosen', () => {
     const onSave = vi.fn(() => true);
     mount(<NewMacroWizard onClose={() => {}} onSave={onSave} checkName={() => false} />);

@@ -7,12 +7,13 @@ import { CheckIcon, CrossIcon, EditIcon } from './MacroIcons';
 import { maxNameLength } from './macro-logic';
 import './macro-styles.css';
 
-/** Whether a key event is the editor's own Escape: not taken by a box, a dialog or the recorder. */
+/**
+ * Whether a key event is the editor's own Escape: not taken already (the recorder, a key cell,
+ * the name box) and with no dialog, popover or menu open, which Escape closes first.
+ */
 function isOverlayEscape(e: globalThis.KeyboardEvent): boolean {
   if (e.key !== 'Escape' || e.defaultPrevented) return false;
-  const target = e.target instanceof Element ? e.target : null;
-  if (target && (target.closest('input, textarea, select, [contenteditable="true"]') || target.closest('[role="dialog"]'))) return false;
-  return true;
+  return document.querySelector('[role="dialog"], [role="menu"]') === null;
 }
 
 export interface MacroOverlayFrameProps {
@@ -66,7 +67,11 @@ export function MacroNameEditor({ name, onChange, checkName, isDisabled = false,
   };
   const key = (e: KeyboardEvent<HTMLInputElement>) => {
     if (e.key === 'Enter') confirm();
-    else if (e.key === 'Escape') setEditing(false);
+    else if (e.key === 'Escape') {
+      // Escape here leaves the box only, not the editor.
+      e.preventDefault();
+      setEditing(false);
+    }
   };
 
   if (!editing) {
