@@ -9,7 +9,10 @@
   var APP_ORIGIN = 'vornax://localhost';
   var internals = window.__APP_HOST_INTERNALS__;
   if (!internals || window.top !== window || location.origin !== APP_ORIGIN || 'hid' in navigator) return;
-  var invoke = internals.invoke;
+  // The lane of WebHID's commands: this script takes it before any script of the page runs, so
+  // only navigator.hid itself can speak for the page's session.
+  var invoke = internals.takeHidLane();
+  if (!invoke) return;
   var PREFIX = 'webhid|';
   var KEY = {};  // only this script may make device and event objects
 
@@ -37,6 +40,14 @@
     if (!isFinite(n) || Math.trunc(n) < 0 || Math.trunc(n) > 255)
       throw new TypeError("Failed to execute '" + what + "' on 'HIDDevice': Value is outside the 'octet' value range.");
     return Math.trunc(n);
+  }
+  // A dictionary member of type unsigned short, converted as Web IDL does: NaN and infinities are
+  // 0, other numbers are truncated and taken modulo 2^16 (a value that cannot be read throws).
+  function unsignedShort(value) {
+    var n = Number(value);
+    if (!isFinite(n)) return 0;
+    n = Math.trunc(n) % 65536;
+    return n < 0 ? n + 65536 : n;
   }
   function failure(e) {
     if (e && typeof e === 'object' && typeof e.name === 'string') {
@@ -241,15 +252,24 @@
 
   // ------------------------------------------------------------ navigator.hid
 
-  // Whether the page is handling a user's gesture (a click or a key press of the last moments).
-  var lastGesture = -Infinity;
-  ['keydown', 'mousedown', 'pointerdown', 'touchend'].forEach(function (type) {
-    window.addEventListener(type, function (e) { if (e.isTrusted) lastGesture = performance.now(); }, true);
+  // Whether the page is handling a user's input event now: from a trusted press or click until
+  // the task that dispatches it ends (its promise jobs included). A call made later, from a timer,
+  // a device event or an answer of the host, is not the user's asking, however recent the input.
+  // A chooser takes the input: one input opens at most one chooser. The host checks on its own
+  // that it saw the input.
+  var handlingInput = false;
+  var inputEnds = null;
+  ['keydown', 'keyup', 'mousedown', 'mouseup', 'pointerdown', 'pointerup', 'click', 'touchend'].forEach(function (type) {
+    window.addEventListener(type, function (e) {
+      if (!e.isTrusted) return;
+      handlingInput = true;
+      if (inputEnds === null) inputEnds = setTimeout(function () { handlingInput = false; inputEnds = null; }, 0);
+    }, true);
   });
-  function hasGesture() {
-    var ua = navigator.userActivation;
-    if (ua && typeof ua.isActive === 'boolean') return ua.isActive;
-    return performance.now() - lastGesture < 5000;
+  function takeGesture() {
+    var had = handlingInput;
+    handlingInput = false;
+    return had;
   }
 
   class HID extends EventTarget {
@@ -265,6 +285,7 @@
     requestDevice(options) {
       var fail = "Failed to execute 'requestDevice' on 'HID': ";
       if (!options || !Array.isArray(options.filters)) return rejected('TypeError', fail + 'required member filters is undefined.');
+      if (!takeGesture()) return rejected('SecurityError', fail + 'Must be handling a user gesture to show a permission request.');
       var filters = [];
       for (var i = 0; i < options.filters.length; i++) {
         var f = options.filters[i] || {};
@@ -272,11 +293,10 @@
         if (f.productId !== undefined && f.vendorId === undefined) return rejected('TypeError', fail + 'A filter containing a productId must also contain a vendorId.');
         var clean = {};
         ['vendorId', 'productId', 'usagePage', 'usage'].forEach(function (k) {
-          if (f[k] !== undefined) clean[k] = Number(f[k]);
+          if (f[k] !== undefined) clean[k] = unsignedShort(f[k]);
         });
         filters.push(clean);
       }
-      if (!hasGesture()) return rejected('SecurityError', fail + 'Must be handling a user gesture to show a permission request.');
       return call('request_device', { filters: filters }).then(function (list) { return (list || []).map(deviceOf); });
     }
   }

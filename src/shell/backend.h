@@ -16,9 +16,17 @@ namespace shell {
 
 enum class WindowOp { Show, Hide, Unminimize, Focus };
 
-// A page message: the calling window, whether its page is the app's own, the message as JSON
-// text, and the one-shot reply.
-using MessageSink = std::function<void(std::string label, bool local, std::string json, Responder::Sink reply)>;
+// One call of the page: the lane it came on ("app" for every script of the page, "hid" for the
+// page's navigator.hid alone), the command, and its arguments as JSON text.
+struct PageMessage {
+  std::string lane;
+  std::string command;
+  std::string args;
+};
+
+// A page message: the calling window, whether its page is the app's own, the message, and the
+// one-shot reply.
+using MessageSink = std::function<void(std::string label, bool local, PageMessage message, Responder::Sink reply)>;
 
 class Backend {
  public:

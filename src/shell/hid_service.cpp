@@ -218,10 +218,14 @@ void Service::op_get_devices(Invoke& invoke) {
 }
 
 void Service::op_request_device(Invoke& invoke) {
+  // The host's own check of the user's consent, whatever the page says: a chooser follows only
+  // an input the window received, and one input opens one chooser.
+  if (choosing_) return reject(invoke, "InvalidStateError", "A device chooser is already open.");
+  if (!platform_.take_user_input || !platform_.take_user_input())
+    return reject(invoke, "SecurityError", "Must be handling a user gesture to show a permission request.");
   std::string error;
   const auto filters = parse_filters(invoke.payload.value("filters", Json()), &error);
   if (!filters) return reject(invoke, "TypeError", error);
-  if (choosing_) return reject(invoke, "InvalidStateError", "A device chooser is already open.");
   std::vector<ChooserEntry> rows;
   for (const auto& [id, d] : devices_) {
     if (!matches_any(*filters, d.info.vendor_id, d.info.product_id, d.descriptor.collections)) continue;

@@ -42,6 +42,9 @@ struct Platform {
   std::string grants_path;
   // Where notices go (a damaged grants file, a refused descriptor); standard error by default.
   std::function<void(const std::string&)> log;
+  // Takes the user's latest input to the window's page, when it came within the last moments and
+  // no chooser took it yet: true at most once per input. Without it no chooser opens.
+  std::function<bool()> take_user_input;
 };
 
 class Service final : public SourceEvents {

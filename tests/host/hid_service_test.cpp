@@ -82,6 +82,9 @@ struct Hid {
   std::optional<std::string> choose;  // the chooser's answer: a physical device, or cancel
   std::string notices;
   std::string page = "no-page";
+  // Whether the window saw the user's input before a call (and does again after each one).
+  bool user_input = true;
+  bool gesture = true;
   int pages = 0;
 
   Hid() : grants(dir.path + "/hid-grants.json") { start(); }
@@ -97,6 +100,7 @@ struct Hid {
       done(choose);
     };
     p.log = [this](const std::string& line) { notices += line + "\n"; };
+    p.take_user_input = [this] { return std::exchange(user_input, gesture); };
     h.core->hid = std::make_unique<shell::hid::Service>(std::move(p));
     h.core->hid->start();
   }
@@ -113,7 +117,7 @@ struct Hid {
     auto answer = std::make_shared<Answer>();
     Json with_page = args.is_object() ? args : Json::object();
     if (!with_page.contains("session")) with_page["session"] = page;
-    h.core->dispatch(label, local, Json{{"cmd", "webhid|" + op}, {"args", with_page}}.dump(), [answer](bool ok, Json v) {
+    h.core->dispatch(label, local, shell::PageMessage{"hid", "webhid|" + op, with_page.dump()}, [answer](bool ok, Json v) {
       answer->done = true;
       answer->ok = ok;
       answer->value = std::move(v);
