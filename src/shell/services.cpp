@@ -61,13 +61,19 @@ std::optional<std::string> base64_decode(std::string_view text) {
 
 void reject_unknown(Invoke& invoke) { invoke.responder.reject("unknown command " + invoke.command); }
 
-// Opens one link given by the page: only http, https and mailto, launched without a shell.
+// Opens one link given by the page: only http, https and mailto, launched without a shell. The
+// launch (finding the handler, starting it) takes tens to hundreds of milliseconds, so it runs on
+// the task run time and the window goes on meanwhile; the answer comes on the main thread.
 void open_link(Invoke& invoke, std::string_view key) {
   auto url = string_arg(invoke, key);
   if (!url.ok()) return invoke.responder.reject(url.error().message);
   if (!is_openable_link(url.value())) return invoke.responder.reject("not allowed to open: " + url.value());
-  if (Status err = core_of(invoke.app).backend->launch_uri(url.value())) return invoke.responder.reject(err->message);
-  invoke.responder.resolve(nullptr);
+  // The run time's tasks end before the backend goes, so the task may hold it.
+  Backend* backend = core_of(invoke.app).backend.get();
+  invoke.app.spawn([backend, r = invoke.responder, u = std::move(url.value())] {
+    if (Status err = backend->launch_uri(u)) return r.reject(err->message);
+    r.resolve(nullptr);
+  });
 }
 
 class OpenerService final : public Service {
