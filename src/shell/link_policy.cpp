@@ -87,11 +87,18 @@ std::string percent_decoded(std::string_view s) {
   return text;
 }
 
-// Without the blanks around it: controls, spaces, and '+', which a query uses for a space.
-std::string_view trimmed(std::string_view s) {
-  auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == '+' || c == 0x7F; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+// Without the blanks it begins with: '+' (a query's space) and every code point that shows as
+// nothing or as a blank, the ASCII spaces and controls among them.
+std::string_view without_leading_blanks(std::string_view s) {
+  while (!s.empty()) {
+    if (s.front() == '+') {
+      s.remove_prefix(1);
+      continue;
+    }
+    const auto cp = vornax::utf8_next(s, 0);
+    if (!cp || !is_unshowable_code_point(cp->value)) break;
+    s.remove_prefix(cp->length);
+  }
   return s;
 }
 
@@ -118,7 +125,7 @@ bool mailto_attaches_files(std::string_view url) {
     const auto end = rest.find_first_of("&;");
     const std::string_view field = rest.substr(0, end);
     const std::string decoded = percent_decoded(field.substr(0, field.find('=')));
-    if (lower(trimmed(decoded)).rfind("attach", 0) == 0) return true;
+    if (lower(without_leading_blanks(decoded)).rfind("attach", 0) == 0) return true;
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);
   }

@@ -28,9 +28,9 @@ bool is_invisible_code_point(std::uint32_t cp);
 // noncharacter.
 bool is_unshowable_code_point(std::uint32_t cp);
 
-// True for a mailto URL with a header whose name, percent-decoded until nothing changes, without
-// the blanks ('+' included) around it and in any case, begins with "attach" ("attach=",
-// "attachment=", ...): some mail clients attach the named local file.
+// True for a mailto URL with a header whose name, percent-decoded until nothing changes, after
+// any blanks ('+' and every unshowable code point included) and in any case, begins with
+// "attach" ("attach=", "attachment=", ...): some mail clients attach the named local file.
 bool mailto_attaches_files(std::string_view url);
 
 // True when `uri` lies within the app's own origin.

@@ -110,6 +110,7 @@ TEST(LinkPolicy, RefusesMailLinksThatAttachFiles) {
       {"mailto:a@b.example?%2B%2561ttach=x", false},
       {"mailto:a@b.example?%0Aattach=x", false},
       {"mailto:a@b.example?%2520attach=x", false},
+      {"mailto:a@b.example?%C2%A0%E2%80%8Battach=x", false},
       {"mailto:a@b.example?x+attach=y", true},
       {"mailto:a@b.example?subject=+attach", true},
       {"mailto:a@b.example?subject=attach%3Dx", true},
