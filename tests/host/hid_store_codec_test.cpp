@@ -197,10 +197,10 @@ TEST(HidGrants, AFileThatCannotBeReadOrMovedAsideIsKeptUnwritten) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(path + ".tmp"))) << path;
     EXPECT_FALSE(fs::exists(fs::symlink_status(path + ".corrupt"))) << path;
   }
+  chmod((dir.path + "/locked").c_str(), 0700);  // so that the folder can be removed
   struct stat st {};
   ASSERT_EQ(stat(unreadable.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0u);
-  chmod((dir.path + "/locked").c_str(), 0700);
 }
 
 // The temporary file of a save is always a new private one: a link left in its place (to a file
