@@ -1,5 +1,6 @@
 // What the shell needs from a windowing toolkit. The GTK/WebKitGTK implementation is in
-// gtk_backend.cpp; tests use a recording fake. All calls but post() come on the main thread.
+// gtk_backend.cpp; tests use a recording fake. All calls but post() and launch_uri() come on the
+// main thread.
 #pragma once
 
 #include <cstdint>
@@ -59,7 +60,8 @@ class Backend {
                            std::function<void(std::optional<std::string>)> done) = 0;
   virtual void open_dialog(std::string_view parent, const Json& options,
                            std::function<void(std::vector<std::string>)> done) = 0;
-  // Opens a checked link with the system's handler, without a shell.
+  // Opens a checked link with the system's handler, without a shell. Called on a worker thread of
+  // the task run time (a launch can take a while), never after the run time has stopped.
   virtual Status launch_uri(const std::string& uri) = 0;
   // What WebHID in the page runs on (device source, chooser, grants file); after init. Without
   // a source the page gets no navigator.hid service.

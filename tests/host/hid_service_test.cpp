@@ -456,7 +456,7 @@ TEST(HidService, ADamagedGrantsFileIsReportedAndADeviceWithABadDescriptorLeftOut
   hid.grants = dir.path + "/hid-grants.json";
   hid.start();
   hid.session();
-  EXPECT_NE(hid.notices.find("is damaged; it was kept as"), std::string::npos) << hid.notices;
+  EXPECT_NE(hid.notices.find("is damaged (not valid JSON); it was kept as"), std::string::npos) << hid.notices;
   hid.events().attached(r5("bad", {0xA1, 0x01}));
   EXPECT_NE(hid.notices.find("left out: collection not closed"), std::string::npos) << hid.notices;
   hid.choose = "usb-1";

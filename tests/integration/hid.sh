@@ -364,7 +364,7 @@ holds third second-window 'r.hid === "undefined" && r.HIDDevice === "undefined" 
 holds third main-window 'r.hid === "object" && r.devices === 0 && r.viaLane === null && r.direct.startsWith("command webhid|")' ||
   fail "the damaged grants file should leave nothing granted: $(page_report third main-window)"
 [[ -s $GRANTS.corrupt ]] || fail "the damaged grants file was not kept aside"
-grep -qF "hid: the device permissions file $GRANTS is damaged; it was kept as $GRANTS.corrupt" "$WORK/third.err" ||
+grep -qF "hid: the device permissions file $GRANTS is damaged (not valid JSON); it was kept as $GRANTS.corrupt" "$WORK/third.err" ||
   fail "no notice of the damaged grants file: $(cat "$WORK/third.err")"
 
 chooser_window() { xdotool search --onlyvisible --name '^Connect a device$' | head -1; }
