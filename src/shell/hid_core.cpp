@@ -489,7 +489,11 @@ Json item_json(const ReportItem& item) {
 // One collection and its children; `table` maps an item to its index in the top-level
 // collection's item table (-1: hidden).
 Json collection_json(const Descriptor& d, const Protection& p, const Collection& c, const std::vector<std::int64_t>& table) {
-  Json lists[3] = {Json::array(), Json::array(), Json::array()};
+  struct Report {
+    std::uint8_t id;
+    std::vector<std::int64_t> items;
+  };
+  std::vector<Report> reports[3];
   std::vector<std::int64_t> slot(3 * 256, -1);  // per direction and id: the report's place in its list
   for (std::size_t i = c.items_begin; i < c.items_end; ++i) {
     const ReportItem& item = d.items[i];
@@ -497,11 +501,14 @@ Json collection_json(const Descriptor& d, const Protection& p, const Collection&
     if (p.hidden[dir][item.report_id]) continue;
     std::int64_t& s = slot[static_cast<std::size_t>(dir * 256 + item.report_id)];
     if (s < 0) {
-      s = static_cast<std::int64_t>(lists[dir].size());
-      lists[dir].push_back({{"reportId", item.report_id}, {"items", Json::array()}});
+      s = static_cast<std::int64_t>(reports[dir].size());
+      reports[dir].push_back({item.report_id, {}});
     }
-    lists[dir][static_cast<std::size_t>(s)]["items"].push_back(table[i]);
+    reports[dir][static_cast<std::size_t>(s)].items.push_back(table[i]);
   }
+  Json lists[3] = {Json::array(), Json::array(), Json::array()};
+  for (int dir = 0; dir < 3; ++dir)
+    for (auto& r : reports[dir]) lists[dir].push_back({{"reportId", r.id}, {"items", std::move(r.items)}});
   Json children = Json::array();
   for (const auto& child : c.children) children.push_back(collection_json(d, p, child, table));
   return {{"usagePage", c.usage_page},
