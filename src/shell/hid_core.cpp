@@ -214,7 +214,6 @@ ParseResult parse_descriptor(const Bytes& bytes) {
     switch (tag) {
       case kCollection: {
         if (open.size() >= kMaxDepth) return refuse("collections nested too deeply");
-        if (value > 0xFF) return refuse("collection type out of range at byte " + std::to_string(item_at));
         // The collection's usage as it was given: its first Usage (else its Usage Minimum, else
         // the usage page alone).
         const auto first = std::find_if(usages.begin(), usages.end(), [](const LocalUsage& u) { return u.tag == kUsage; });
@@ -223,7 +222,7 @@ ParseResult parse_descriptor(const Bytes& bytes) {
         Collection c;
         c.usage_page = static_cast<std::uint16_t>(usage >> 16);
         c.usage = static_cast<std::uint16_t>(usage & 0xFFFF);
-        c.type = static_cast<std::uint8_t>(value);
+        c.type = static_cast<std::uint8_t>(value & 0xFF);  // the kernel reads the low byte of a longer one
         c.items_begin = out.items.size();
         open.push_back(std::move(c));
         break;

@@ -285,6 +285,7 @@ TEST(HidDescriptorRules, WhatTheKernelTakesIsTakenAndWhatItSkippedIsSaidOnce) {
       {"a reserved item type", {0xA1, 0x01, 0x0C, 0x75, 0x08, 0x95, 0x01, 0x81, 0x02, 0xC0}, "0:0/1 i0", "i0=1",
        "skipped reserved item 0x0c at byte 2"},
       {"an unknown main item with data", {0xA1, 0x01, 0xD1, 0x05, 0xC0}, "0:0/1", "", "skipped reserved main item 0xd1 at byte 2"},
+      {"a collection type in two bytes", {0xA2, 0x02, 0x01, 0xC0}, "0:0/2", "", ""},
       // Report 0 of a numbered device: the items before the first Report ID.
       {"items before the first report id",
        {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x75, 0x08, 0x95, 0x03, 0x91, 0x02, 0x85, 0x05, 0x95, 0x02, 0x91, 0x02, 0x81, 0x02, 0xC0},
@@ -299,7 +300,7 @@ TEST(HidDescriptorRules, WhatTheKernelTakesIsTakenAndWhatItSkippedIsSaidOnce) {
     EXPECT_EQ(parsed.notice, c.notice);
   }
   // Report 0 of a numbered device goes out with id byte 0; its other reports with theirs.
-  const Descriptor mixed = parse(cases[3].bytes);
+  const Descriptor mixed = parse(cases[4].bytes);
   EXPECT_TRUE(mixed.numbered);
   EXPECT_EQ(shell::hid::frame_report(mixed, Direction::Output, 0, {1, 2, 3}).bytes, (Bytes{0, 1, 2, 3}));
   EXPECT_EQ(shell::hid::frame_report(mixed, Direction::Output, 5, {9}).bytes, (Bytes{5, 9}));
