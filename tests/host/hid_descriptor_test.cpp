@@ -328,4 +328,34 @@ TEST(HidDescriptorRules, AZeroByteFeatureReportIsAReportOfItsOwn) {
   EXPECT_EQ(shell::hid::frame_report(d, Direction::Feature, 2, {}).bytes, (Bytes{2}));
 }
 
+// Every report of the records names items its top-level collection's table has, in order.
+void check_records(const Json& collection, std::size_t table_size) {
+  for (const char* list : {"inputReports", "outputReports", "featureReports"})
+    for (const auto& report : collection[list]) {
+      std::int64_t last = -1;
+      for (const auto& index : report["items"]) {
+        ASSERT_TRUE(index.is_number_integer());
+        EXPECT_GT(index.get<std::int64_t>(), last);
+        EXPECT_LT(index.get<std::size_t>(), table_size);
+        last = index.get<std::int64_t>();
+      }
+    }
+  for (const auto& child : collection["children"]) check_records(child, table_size);
+}
+
+TEST(HidDescriptorRules, DamagedRealDescriptorsGiveConsistentRecordsOrAReason) {
+  for (const Bytes* bytes : {&corpus::kResolutionMultiplierMouse, &corpus::kWirelessMouseDongle, &corpus::kIteKeyboard}) {
+    for (std::size_t at = 0; at < bytes->size(); ++at)
+      for (int bit = 0; bit < 8; ++bit) {
+        Bytes damaged = *bytes;
+        damaged[at] ^= static_cast<std::uint8_t>(1 << bit);
+        const auto parsed = shell::hid::parse_descriptor(damaged);
+        ASSERT_EQ(!parsed.descriptor, !parsed.error.empty());
+        if (!parsed.descriptor) continue;
+        const Json page = shell::hid::collections_json(*parsed.descriptor, shell::hid::protection(*parsed.descriptor, 1, 1));
+        for (const auto& top : page) check_records(top, top["itemTable"].size());
+      }
+  }
+}
+
 }  // namespace
