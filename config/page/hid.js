@@ -124,17 +124,40 @@
   var state = new WeakMap();  // HIDDevice -> {id, opened, gone}
   var devices = new Map();  // the host's interface id -> HIDDevice
 
+  // The standard's HIDCollectionInfo records, frozen, members in dictionary (lexicographic) order.
+  // The host sends each report item once, in the itemTable of its top-level collection; a report
+  // names its items by their index there, so an item inside nested collections is one object.
   function freezeCollections(list) {
-    return Object.freeze((list || []).map(function (c) {
-      return Object.freeze({
-        usagePage: c.usagePage,
-        usage: c.usage,
-        type: c.type,
-        children: freezeCollections(c.children),
-        inputReports: Object.freeze((c.inputReports || []).map(Object.freeze)),
-        outputReports: Object.freeze((c.outputReports || []).map(Object.freeze)),
-        featureReports: Object.freeze((c.featureReports || []).map(Object.freeze)),
+    function freezeItem(raw) {
+      var item = {};
+      Object.keys(raw).sort().forEach(function (key) {
+        item[key] = Array.isArray(raw[key]) ? Object.freeze(raw[key].slice()) : raw[key];
       });
+      return Object.freeze(item);
+    }
+    function freezeReports(reports, table) {
+      return Object.freeze((reports || []).map(function (r) {
+        return Object.freeze({
+          items: Object.freeze((r.items || []).map(function (i) { return table[i]; })),
+          reportId: r.reportId,
+        });
+      }));
+    }
+    function freezeTree(collections, table) {
+      return Object.freeze((collections || []).map(function (c) {
+        return Object.freeze({
+          children: freezeTree(c.children, table),
+          featureReports: freezeReports(c.featureReports, table),
+          inputReports: freezeReports(c.inputReports, table),
+          outputReports: freezeReports(c.outputReports, table),
+          type: c.type,
+          usage: c.usage,
+          usagePage: c.usagePage,
+        });
+      }));
+    }
+    return Object.freeze((list || []).map(function (top) {
+      return freezeTree([top], (top.itemTable || []).map(freezeItem))[0];
     }));
   }
 

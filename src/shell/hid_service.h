@@ -73,6 +73,8 @@ class Service final : public SourceEvents {
     std::string page_id;  // the page's name of the interface, never reused in this run
     InterfaceInfo info;
     Descriptor descriptor;
+    Protection protection;  // the reports the page may not use
+    bool shown = false;     // something is left to show the page once protected reports are out
     GrantKey key;
     bool opened = false;
     bool opening = false;               // an open is under way at the source
