@@ -6,7 +6,7 @@ import { useAppTranslation, useMouseContext, useMouseStore, useUserText } from '
 import { MacroEditOverlay } from './MacroEditOverlay';
 import { DeleteIcon, EditIcon } from './MacroIcons';
 import { libraryRows, macroDragPayload } from './macro-logic';
-import { showMacroInfo, showMacroRefusal } from './keyNotices';
+import { showEditorNotice, showMacroInfo, showMacroRefusal } from './keyNotices';
 import { assignMacroToKey, readerOf, removeMacro, saveEditedMacro } from './macro-ops';
 import './macro-styles.css';
 
@@ -79,6 +79,10 @@ export function MacroLibrary({ keyword = '' }: MacroLibraryProps) {
     const sent = saveEditedMacro(readerOf(store), editing.index, macro);
     if (sent === false) {
       showMacroRefusal(t('saveFail'), t('maxLimit'));
+      return false;
+    }
+    if (sent === 'notStored') {
+      showEditorNotice(t('saveChangesFail'), 'error');
       return false;
     }
     sent.catch((e) => console.error('sending the edited macro failed:', e));

@@ -7,7 +7,7 @@ import { MacroLibrary } from './MacroLibrary';
 import { ExportIcon, ImportIcon, PlusIcon } from './MacroIcons';
 import { NewMacroWizard } from './MacroWizard';
 import { maxMacros } from './macro-logic';
-import { importRefusalText, showMacroRefusal } from './keyNotices';
+import { importRefusalText, showEditorNotice, showMacroRefusal } from './keyNotices';
 import { createWizardSaver, exportMacro, importMacro, readerOf } from './macro-ops';
 import './macro-styles.css';
 
@@ -43,12 +43,14 @@ export function MacroTab({ keyword = '' }: MacroTabProps) {
     e.currentTarget.value = '';
     if (!file || !read) return;
     const result = await importMacro(read, file);
-    if (!result.ok) showMacroRefusal(t('importFail'), t(importRefusalText[result.refusal]));
+    if (!result.ok && result.refusal === 'notStored') showMacroRefusal(t('importFail'), t('saveChangesFail'));
+    else if (!result.ok) showMacroRefusal(t('importFail'), t(importRefusalText[result.refusal]));
   };
   const saveWizard = (macro: Macro): boolean => {
-    const ok = wizard?.save(macro) ?? false;
-    if (!ok) showMacroRefusal(t('saveFail'), t('maxLimit'));
-    return ok;
+    const outcome = wizard?.save(macro) ?? false;
+    if (outcome === 'notStored') showEditorNotice(t('saveChangesFail'), 'error');
+    else if (!outcome) showMacroRefusal(t('saveFail'), t('maxLimit'));
+    return outcome === true;
   };
 
   return (
