@@ -9,7 +9,10 @@
   var APP_ORIGIN = 'vornax://localhost';
   var internals = window.__APP_HOST_INTERNALS__;
   if (!internals || window.top !== window || location.origin !== APP_ORIGIN || 'hid' in navigator) return;
-  var invoke = internals.invoke;
+  // The lane of WebHID's commands: this script takes it before any script of the page runs, so
+  // only navigator.hid itself can speak for the page's session.
+  var invoke = internals.takeHidLane();
+  if (!invoke) return;
   var PREFIX = 'webhid|';
   var KEY = {};  // only this script may make device and event objects
 
@@ -37,6 +40,14 @@
     if (!isFinite(n) || Math.trunc(n) < 0 || Math.trunc(n) > 255)
       throw new TypeError("Failed to execute '" + what + "' on 'HIDDevice': Value is outside the 'octet' value range.");
     return Math.trunc(n);
+  }
+  // A dictionary member of type unsigned short, converted as Web IDL does: NaN and infinities are
+  // 0, other numbers are truncated and taken modulo 2^16 (a value that cannot be read throws).
+  function unsignedShort(value) {
+    var n = Number(value);
+    if (!isFinite(n)) return 0;
+    n = Math.trunc(n) % 65536;
+    return n < 0 ? n + 65536 : n;
   }
   function failure(e) {
     if (e && typeof e === 'object' && typeof e.name === 'string') {
@@ -113,17 +124,40 @@
   var state = new WeakMap();  // HIDDevice -> {id, opened, gone}
   var devices = new Map();  // the host's interface id -> HIDDevice
 
+  // The standard's HIDCollectionInfo records, frozen, members in dictionary (lexicographic) order.
+  // The host sends each report item once, in the itemTable of its top-level collection; a report
+  // names its items by their index there, so an item inside nested collections is one object.
   function freezeCollections(list) {
-    return Object.freeze((list || []).map(function (c) {
-      return Object.freeze({
-        usagePage: c.usagePage,
-        usage: c.usage,
-        type: c.type,
-        children: freezeCollections(c.children),
-        inputReports: Object.freeze((c.inputReports || []).map(Object.freeze)),
-        outputReports: Object.freeze((c.outputReports || []).map(Object.freeze)),
-        featureReports: Object.freeze((c.featureReports || []).map(Object.freeze)),
+    function freezeItem(raw) {
+      var item = {};
+      Object.keys(raw).sort().forEach(function (key) {
+        item[key] = Array.isArray(raw[key]) ? Object.freeze(raw[key].slice()) : raw[key];
       });
+      return Object.freeze(item);
+    }
+    function freezeReports(reports, table) {
+      return Object.freeze((reports || []).map(function (r) {
+        return Object.freeze({
+          items: Object.freeze((r.items || []).map(function (i) { return table[i]; })),
+          reportId: r.reportId,
+        });
+      }));
+    }
+    function freezeTree(collections, table) {
+      return Object.freeze((collections || []).map(function (c) {
+        return Object.freeze({
+          children: freezeTree(c.children, table),
+          featureReports: freezeReports(c.featureReports, table),
+          inputReports: freezeReports(c.inputReports, table),
+          outputReports: freezeReports(c.outputReports, table),
+          type: c.type,
+          usage: c.usage,
+          usagePage: c.usagePage,
+        });
+      }));
+    }
+    return Object.freeze((list || []).map(function (top) {
+      return freezeTree([top], (top.itemTable || []).map(freezeItem))[0];
     }));
   }
 
@@ -241,15 +275,24 @@
 
   // ------------------------------------------------------------ navigator.hid
 
-  // Whether the page is handling a user's gesture (a click or a key press of the last moments).
-  var lastGesture = -Infinity;
-  ['keydown', 'mousedown', 'pointerdown', 'touchend'].forEach(function (type) {
-    window.addEventListener(type, function (e) { if (e.isTrusted) lastGesture = performance.now(); }, true);
+  // Whether the page is handling a user's input event now: from a trusted press or click until
+  // the task that dispatches it ends (its promise jobs included). A call made later, from a timer,
+  // a device event or an answer of the host, is not the user's asking, however recent the input.
+  // A chooser takes the input: one input opens at most one chooser. The host checks on its own
+  // that it saw the input.
+  var handlingInput = false;
+  var inputEnds = null;
+  ['keydown', 'keyup', 'mousedown', 'mouseup', 'pointerdown', 'pointerup', 'click', 'touchend'].forEach(function (type) {
+    window.addEventListener(type, function (e) {
+      if (!e.isTrusted) return;
+      handlingInput = true;
+      if (inputEnds === null) inputEnds = setTimeout(function () { handlingInput = false; inputEnds = null; }, 0);
+    }, true);
   });
-  function hasGesture() {
-    var ua = navigator.userActivation;
-    if (ua && typeof ua.isActive === 'boolean') return ua.isActive;
-    return performance.now() - lastGesture < 5000;
+  function takeGesture() {
+    var had = handlingInput;
+    handlingInput = false;
+    return had;
   }
 
   class HID extends EventTarget {
@@ -265,6 +308,7 @@
     requestDevice(options) {
       var fail = "Failed to execute 'requestDevice' on 'HID': ";
       if (!options || !Array.isArray(options.filters)) return rejected('TypeError', fail + 'required member filters is undefined.');
+      if (!takeGesture()) return rejected('SecurityError', fail + 'Must be handling a user gesture to show a permission request.');
       var filters = [];
       for (var i = 0; i < options.filters.length; i++) {
         var f = options.filters[i] || {};
@@ -272,11 +316,10 @@
         if (f.productId !== undefined && f.vendorId === undefined) return rejected('TypeError', fail + 'A filter containing a productId must also contain a vendorId.');
         var clean = {};
         ['vendorId', 'productId', 'usagePage', 'usage'].forEach(function (k) {
-          if (f[k] !== undefined) clean[k] = Number(f[k]);
+          if (f[k] !== undefined) clean[k] = unsignedShort(f[k]);
         });
         filters.push(clean);
       }
-      if (!hasGesture()) return rejected('SecurityError', fail + 'Must be handling a user gesture to show a permission request.');
       return call('request_device', { filters: filters }).then(function (list) { return (list || []).map(deviceOf); });
     }
   }

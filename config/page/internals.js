@@ -1,83 +1,134 @@
 // The host's page bridge: __APP_HOST_INTERNALS__.invoke(cmd, args) posts one message to the host
-// and settles with the host's answer. The host always replies {ok, value} or {ok: false, error},
-// so a rejection carries the host's own value (a refusal text, or null).
+// and settles with the host's answer. The host answers {ok, value} or {ok: false, error}, so a
+// rejection carries the host's own value (a refusal text, or null).
 //
-// Every call settles: arguments are carried as JSON, and what JSON cannot carry (a function, a
-// symbol, a BigInt, a cycle) or what nests deeper than the host reads is refused here at once,
-// with a text that says what and where, instead of being posted and never answered.
+// A message is one text: a header line (the run's token, the lane, the call's id and the command,
+// separated by tabs) and the arguments as JSON. The host never answers through the message
+// itself: it hands its answers back in batches to this script's receiver, which settles each
+// call by its id. Only this script knows the token (the host puts it in the script's text), so a
+// frame, which gets none of these scripts, cannot reach the host; only the WebHID script gets the
+// lane its commands travel on.
+//
+// Every call settles: the arguments are turned into JSON once, and what JSON cannot carry (a
+// function, a symbol, a BigInt, a cycle), what nests deeper than the host reads, and what is
+// larger than the host takes are refused here at once, with a text that says what and where.
 (function () {
   'use strict';
   if (window.__APP_HOST_INTERNALS__) return;
   var channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.__app_host__;
+  var TOKEN = '@BRIDGE_TOKEN@';
   var MAX_DEPTH = 256;
+  // In characters of the JSON text: files up to 16 MiB (as base64, a third more), else 1 MiB.
+  var MAX_FILE_ARGS = 24 * 1024 * 1024;
+  var MAX_ARGS = 1024 * 1024;
+  var FILE_COMMANDS = { 'plugin:fs|write_file': true, 'plugin:fs|write_text_file': true };
+  var PAGE = typeof crypto.randomUUID === 'function' ? crypto.randomUUID() : String(Math.random()).slice(2);
+  var nextId = 1;
+  var pending = new Map();
+  var post = channel ? channel.postMessage.bind(channel) : null;
+  var stringify = JSON.stringify;
+  var parse = JSON.parse;
 
   function describe(path) {
-    return path.length ? 'args' + path.join('') : 'args';
+    return path ? 'args' + path : 'args';
   }
 
-  // Throws a refusal text for the first part of `value` that JSON cannot carry; otherwise
-  // returns nothing. Follows JSON's own rules: toJSON is used, undefined members are dropped.
-  function check(value, key, depth, ancestors, path) {
-    if (value !== null && (typeof value === 'object' || typeof value === 'function') && typeof value.toJSON === 'function') {
-      value = value.toJSON(key);
-    }
-    var kind = typeof value;
-    if (kind === 'function' || kind === 'symbol' || kind === 'bigint') {
-      throw 'invalid invoke arguments: ' + describe(path) + ' is a ' + kind + ', which cannot be carried as JSON';
-    }
-    if (value === null || kind !== 'object') return;
-    if (depth >= MAX_DEPTH) {
-      throw 'invalid invoke arguments: ' + describe(path) + ' nests deeper than ' + MAX_DEPTH + ' levels';
-    }
-    if (ancestors.indexOf(value) >= 0) {
-      throw 'invalid invoke arguments: ' + describe(path) + ' refers back to itself (a cycle cannot be carried as JSON)';
-    }
-    ancestors.push(value);
-    if (Array.isArray(value)) {
-      for (var i = 0; i < value.length; i++) {
-        path.push('[' + i + ']');
-        check(value[i], String(i), depth + 1, ancestors, path);
-        path.pop();
+  // The arguments as JSON text, or a refusal text thrown. JSON.stringify reads each member once
+  // (a getter or toJSON runs once) and walks depth first; the replacer sees every value it is
+  // about to write, with the chain of objects above it, so what is checked is what is sent.
+  // Strings with lone surrogates are written well-formed.
+  function toJson(payload) {
+    var chain = [];  // {value, path} from the arguments down to the current holder
+    var text = stringify(payload, function (key, value) {
+      var path = '';
+      if (chain.length) {
+        while (chain.length && chain[chain.length - 1].value !== this) chain.pop();
+        var holder = chain[chain.length - 1];
+        path = holder.path + (Array.isArray(this) ? '[' + key + ']' : '.' + key);
       }
-    } else {
-      var keys = Object.keys(value);
-      for (var k = 0; k < keys.length; k++) {
-        var member = value[keys[k]];
-        if (member === undefined) continue;
-        path.push('.' + keys[k]);
-        check(member, keys[k], depth + 1, ancestors, path);
-        path.pop();
+      var kind = typeof value;
+      if (kind === 'function' || kind === 'symbol' || kind === 'bigint') {
+        throw 'invalid invoke arguments: ' + describe(path) + ' is a ' + kind + ', which cannot be carried as JSON';
       }
+      if (kind === 'string') return typeof value.toWellFormed === 'function' ? value.toWellFormed() : value;
+      if (value !== null && kind === 'object') {
+        if (chain.length >= MAX_DEPTH) throw 'invalid invoke arguments: ' + describe(path) + ' nests deeper than ' + MAX_DEPTH + ' levels';
+        for (var i = 0; i < chain.length; i++) {
+          if (chain[i].value === value) {
+            throw 'invalid invoke arguments: ' + describe(path) + ' refers back to itself (a cycle cannot be carried as JSON)';
+          }
+        }
+        chain.push({ value: value, path: path });
+      }
+      return value;
+    });
+    return text === undefined ? '{}' : text;
+  }
+
+  // The host's answers: a JSON list of [id, ok, value].
+  function receive(batch) {
+    var list;
+    try {
+      list = parse(String(batch));
+    } catch (e) {
+      console.warn('host answer unreadable:', e);
+      return;
     }
-    ancestors.pop();
+    for (var i = 0; i < list.length; i++) {
+      var entry = list[i];
+      var call = pending.get(entry[0]);
+      if (!call) continue;
+      pending.delete(entry[0]);
+      if (entry[1] === true) call.resolve(entry[2] === undefined ? null : entry[2]);
+      else call.reject(entry[2] === undefined ? null : entry[2]);
+    }
   }
 
-  // The arguments as plain JSON data, or a refusal text thrown.
-  function asJson(payload) {
-    check(payload, '', 0, [], []);
-    var text = JSON.stringify(payload);
-    return text === undefined ? {} : JSON.parse(text);
-  }
-
-  function invoke(cmd, args) {
-    return new Promise(function (resolve) {
-      if (typeof cmd !== 'string') throw 'command name must be a string';
-      if (!channel) throw 'host bridge unavailable';
-      var payload;
+  function send(lane, cmd, args) {
+    return new Promise(function (resolve, reject) {
+      if (typeof cmd !== 'string' || /[\t\n]/.test(cmd)) throw 'command name must be a string';
+      if (!post) throw 'host bridge unavailable';
+      var text;
       try {
-        payload = asJson(args === undefined || args === null ? {} : args);
+        text = toJson(args === undefined || args === null ? {} : args);
       } catch (e) {
         // A toJSON, getter or proxy of the page's own that threw.
         throw typeof e === 'string' ? e : 'invalid invoke arguments: ' + String((e && e.message) || e);
       }
-      resolve(channel.postMessage({ cmd: cmd, args: payload }));
-    }).then(function (reply) {
-      if (reply && reply.ok === true) return reply.value === undefined ? null : reply.value;
-      throw reply && 'error' in reply ? reply.error : null;
+      if (text.charAt(0) !== '{') throw 'invalid invoke arguments: expected an object';
+      var limit = FILE_COMMANDS[cmd] ? MAX_FILE_ARGS : MAX_ARGS;
+      if (text.length > limit) throw 'invalid invoke arguments: larger than the host takes (' + limit + ' characters)';
+      var id = PAGE + ':' + nextId++;
+      pending.set(id, { resolve: resolve, reject: reject });
+      try {
+        post([TOKEN, lane, id, cmd].join('\t') + '\n' + text);
+      } catch (e) {
+        pending.delete(id);
+        throw 'host bridge unavailable';
+      }
     });
   }
+
+  function invoke(cmd, args) {
+    return send('app', cmd, args);
+  }
+
+  // The WebHID script takes its lane once, before any page script runs.
+  var hidLane = function (cmd, args) { return send('hid', cmd, args); };
+  function takeHidLane() {
+    var lane = hidLane;
+    hidLane = null;
+    return lane;
+  }
+
   Object.defineProperty(window, '__APP_HOST_INTERNALS__', {
-    value: Object.freeze({ invoke: invoke }),
+    value: Object.freeze({ invoke: invoke, takeHidLane: takeHidLane }),
+    configurable: false,
+    enumerable: false,
+    writable: false,
+  });
+  Object.defineProperty(window, '__APP_HOST_RECEIVE__', {
+    value: receive,
     configurable: false,
     enumerable: false,
     writable: false,

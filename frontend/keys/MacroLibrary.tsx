@@ -6,7 +6,7 @@ import { macrosOnMouse, useAppTranslation, useMouseContext, useMouseStore, useUs
 import { MacroEditOverlay } from './MacroEditOverlay';
 import { DeleteIcon, EditIcon } from './MacroIcons';
 import { libraryRows, macroDragPayload } from './macro-logic';
-import { showMacroInfo, showMacroRefusal } from './keyNotices';
+import { showEditorNotice, showMacroInfo, showMacroRefusal } from './keyNotices';
 import { assignMacroToKey, readerOf, removeMacro, saveEditedMacro } from './macro-ops';
 import './macro-styles.css';
 
@@ -79,13 +79,18 @@ export function MacroLibrary({ keyword = '' }: MacroLibraryProps) {
   useMouseContext((s) => s.t); // the fire-key test follows the language
   const [editing, setEditing] = useState<{ index: number; macro: Macro } | undefined>();
 
-  // The macro is stored at once; the editor's notice waits for the mouse, so a write that
-  // does not complete (an unplug, a silent mouse) is told as a failure, never as a success.
+  // The macro is stored first (a list storage refuses changes nothing and has its own notice);
+  // the editor's notice then waits for the mouse, so a write that does not complete (an unplug,
+  // a silent mouse) is told as a failure, never as a success.
   const save = async (macro: Macro): Promise<boolean> => {
     if (!store || !editing) return false;
     const sent = saveEditedMacro(readerOf(store), editing.index, macro);
     if (sent === false) {
       showMacroRefusal(t('saveFail'), t('maxLimit'));
+      return false;
+    }
+    if (sent === 'notStored') {
+      showEditorNotice(t('saveChangesFail'), 'error');
       return false;
     }
     setEditing({ index: editing.index, macro });

@@ -7,7 +7,7 @@ import { MacroLibrary } from './MacroLibrary';
 import { ExportIcon, ImportIcon, PlusIcon } from './MacroIcons';
 import { NewMacroWizard } from './MacroWizard';
 import { maxMacros } from './macro-logic';
-import { importRefusalText, showMacroInfo, showMacroRefusal } from './keyNotices';
+import { importRefusalText, showEditorNotice, showMacroInfo, showMacroRefusal } from './keyNotices';
 import { createWizardSaver, exportMacro, importMacro, readerOf } from './macro-ops';
 import './macro-styles.css';
 
@@ -43,12 +43,18 @@ export function MacroTab({ keyword = '' }: MacroTabProps) {
     e.currentTarget.value = '';
     if (!file || !read) return;
     const result = await importMacro(read, file);
-    if (!result.ok) showMacroRefusal(t('importFail'), t(importRefusalText[result.refusal]));
+    if (!result.ok && result.refusal === 'notStored') showMacroRefusal(t('importFail'), t('saveChangesFail'));
+    else if (!result.ok) showMacroRefusal(t('importFail'), t(importRefusalText[result.refusal]));
     else if (result.mended) showMacroInfo(t('macroImportMended'));
   };
-  // The wizard's notice waits for the mouse: a write it does not acknowledge is a failure.
+  // The list is stored first: one that storage refuses changes nothing and has its own notice.
+  // The wizard's notice then waits for the mouse: a write it does not acknowledge is a failure.
   const saveWizard = async (macro: Macro): Promise<boolean> => {
     const sent = wizard?.save(macro) ?? false;
+    if (sent === 'notStored') {
+      showEditorNotice(t('saveChangesFail'), 'error');
+      return false;
+    }
     if (sent === false) {
       showMacroRefusal(t('saveFail'), t('maxLimit'));
       return false;

@@ -28,7 +28,8 @@ export async function applyFireKey(read: ReadState, settings: FireKeySettings, s
   try {
     const plan = planFireKey(state.mouseKeys, state.macro.macroList, position, settings, t('fireKey'));
     if (!plan) throw new Error(`no button at ${position}`);
-    state.macro.setMacroList(plan.macroList);
+    // A list that storage refused is not taken: no button may point at a macro the library lacks.
+    if (!state.macro.setMacroList(plan.macroList)) throw new Error('the macro list could not be stored');
     const now = read();
     // The edited profile takes the planned table; in every other profile the bindings to the
     // rewritten fire-key macros take their name and type.

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { MacroWriteError } from '../device/macro-image';
 import { defaultDescriptor } from '../model/descriptor';
@@ -29,6 +30,7 @@ const keys = () => read().mouseKeys.map((k) => (k.type === 0x70 ? `m${k.code1}` 
 const file = (text: string, name = 'm.json') => ({ name, size: text.length, text: async () => text });
 
 beforeEach(() => {
+  localStorage.clear();
   log = [];
   store = testStore();
   store.setState({ t: englishT, mouseKeys: structuredClone(defaultDescriptor.DefaultProfile.mouseKeys), connectedMouse: loggingMouse(log) });
@@ -145,4 +147,33 @@ it('export with no active macro marks the first visible one', async () => {
   await exportMacro(() => read()).catch(() => undefined); // no download routine under node
   expect(read().macro.macroList.map((m) => m.active)).toEqual([false, true]);
   expect(keys()).toEqual([1, 2, 4, 8, 16, 85]);
+});
+
+describe('while storage refuses every write', () => {
+  const saver = () => createWizardSaver(() => read());
+  const secondSave = createWizardSaver(() => read());
+  it.each([
+    ['a new macro from the wizard', () => saver().save(macro('N')), 'notStored'],
+    ['a later save of the wizard', () => secondSave.save(macro('N2')), 'notStored'],
+    ['an import', () => importMacro(() => read(), file(JSON.stringify({ name: 'I', type: 0, actions: macro('I').actions }))), { ok: false, refusal: 'notStored' }],
+    ['a rename in the editor', () => saveEditedMacro(() => read(), 1, { ...macro('B2', 2), cycle: 3 }), 'notStored'],
+  ])('%s is refused every time; neither the library nor the mouse changes', async (label, operation, refusal) => {
+    if (label.startsWith('a later')) expect(await secondSave.save(macro('N'))).toBe(true);
+    await new Promise((r) => setTimeout(r, 10));
+    log.length = 0;
+    store.setState({ mouseKeys: read().mouseKeys.map((k) => (k.index === 2 ? { ...k, type: 0x70, code1: 1, code2: 1, code3: 2, keyName: 'B' } : k)) });
+    const before = read().macro.macroList;
+    const table = read().mouseKeys;
+    const full = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new DOMException('full', 'QuotaExceededError');
+    });
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    for (let n = 0; n < 2; n++) expect(await operation()).toEqual(refusal);
+    await new Promise((r) => setTimeout(r, 10));
+    expect(read().macro.macroList).toBe(before);
+    expect(read().mouseKeys).toBe(table);
+    expect(log).toEqual([]);
+    full.mockRestore();
+    vi.mocked(console.error).mockRestore();
+  });
 });

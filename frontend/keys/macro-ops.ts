@@ -83,14 +83,16 @@ export async function assignMacroToKey(read: ReadState, index: number): Promise<
 
 /**
  * Stores the edited macro at `index` and refreshes the buttons bound to it, at once. Gives false
- * when the list would not fit the mouse (nothing is stored), else the device writes: the list,
- * then the table.
+ * when the list would not fit the mouse and 'notStored' when storage refused it (nothing changes
+ * in either case), else the device writes: the list, then the table.
  */
-export function saveEditedMacro(read: ReadState, index: number, macro: Macro): false | Promise<boolean> {
+export function saveEditedMacro(read: ReadState, index: number, macro: Macro): false | 'notStored' | Promise<boolean> {
   const s = read();
   const prospective = s.macro.macroList.map((m, i) => (i === index ? macro : m));
   if (!fitsDevice(prospective)) return false;
   const list = s.macro.changeMacro(index, cloneDeep(macro));
+  // Storage refused the list: nothing changed, and the mouse keeps what the library shows.
+  if (!list) return 'notStored';
   // Every profile's bindings to the macro take its new name, count and type.
   const keys = s.macro.refreshBindings((table) => refreshAfterEdit(table, list, index, macro));
   return sendListThenTable(read(), list, keys);
@@ -103,8 +105,10 @@ export function saveEditedMacro(read: ReadState, index: number, macro: Macro): f
 export async function removeMacro(read: ReadState, index: number): Promise<boolean> {
   const s = read();
   if (!s.macro.macroList[index]) return true;
-  // The store re-points the bindings of the state's table and of every profile.
-  const { macroList, mouseKeys } = s.macro.removeMacro(index);
+  // The store re-points the bindings of the state's table and of every profile. A macro that
+  // storage would not let go stays, and the mouse keeps it too.
+  const { macroList, mouseKeys, stored } = s.macro.removeMacro(index);
+  if (!stored) return true;
   return sendListThenTable(read(), macroList, mouseKeys);
 }
 
@@ -124,8 +128,11 @@ export interface ChosenFile {
   text(): Promise<string>;
 }
 
+/** An import's result; 'notStored' when storage refused the longer list (nothing changed). */
+export type MacroImportOutcome = MacroImportResult | { ok: false; refusal: 'notStored' };
+
 /** Reads a chosen macro file and, when it passes, appends its macro as the active one. */
-export async function importMacro(read: ReadState, file: ChosenFile, newId: NewId = newActionId): Promise<MacroImportResult> {
+export async function importMacro(read: ReadState, file: ChosenFile, newId: NewId = newActionId): Promise<MacroImportOutcome> {
   const refusal = precheckMacroFile(file.name, file.size, read().macro.macroList.length);
   if (refusal) return { ok: false, refusal };
   let text: string;
@@ -141,7 +148,7 @@ export async function importMacro(read: ReadState, file: ChosenFile, newId: NewI
   const result = readMacroFile(text, before, newId);
   if (!result.ok) return result;
   const list = [...withActive(before, -1), result.macro];
-  s.macro.setMacroList(list);
+  if (!s.macro.setMacroList(list, { quiet: true })) return { ok: false, refusal: 'notStored' };
   const keys = s.macro.refreshBindings((table) => refreshMacroTypes(table, list, before.length));
   queueListAndTable(read(), list, keys);
   return result;
@@ -150,8 +157,9 @@ export async function importMacro(read: ReadState, file: ChosenFile, newId: NewI
 /**
  * The wizard's saves: the first appends the new macro, later ones replace it. `reset` forgets
  * the first save (the Create button calls it before opening the wizard). `save` is false when
- * the list would not fit the mouse (nothing is stored then), else the device writes: the list,
- * then the table; they give false when the mouse did not take the list (it stays stored).
+ * the list would not fit the mouse and 'notStored' when storage refused it (nothing changes
+ * then), else the device writes: the list, then the table; they give false when the mouse did
+ * not take the list (it stays stored).
  */
 export function createWizardSaver(read: ReadState) {
   let remembered: Macro | undefined;
@@ -159,15 +167,15 @@ export function createWizardSaver(read: ReadState) {
     reset() {
       remembered = undefined;
     },
-    save(macro: Macro): false | Promise<boolean> {
+    save(macro: Macro): false | 'notStored' | Promise<boolean> {
       const s = read();
       const before = s.macro.macroList;
       const entry: Macro = { ...cloneDeep(macro), active: true };
       const others = withActive(before, -1);
       const list = remembered ? [...others.slice(0, -1), entry] : [...others, entry];
       if (!fitsDevice(list)) return false;
+      if (!s.macro.setMacroList(list, { quiet: true })) return 'notStored';
       remembered = entry;
-      s.macro.setMacroList(list);
       // A later save replaces the entry of the first: bindings to it, in every profile, follow.
       const keys = s.macro.refreshBindings((table) => refreshMacroTypes(table, list, before.length));
       return sendListThenTable(read(), list, keys);

@@ -26,11 +26,11 @@ describe('translation instance', () => {
     expect(fetched).toEqual(['./es_ES.json']);
   });
 
-  it('shows "loading" as the key in es_ES and the English text in en_US', async () => {
+  it('shows the scanning text "loading" in both selectable languages', async () => {
     const { instance, ready } = setUp();
     await ready;
     await instance.changeLanguage('es_ES');
-    expect(instance.t('loading')).toBe('loading');
+    expect(instance.t('loading')).toBe('Cargando...');
     await instance.changeLanguage('en_US');
     expect(instance.t('loading')).toBe('Loading...');
   });
@@ -90,7 +90,7 @@ describe('translation instance', () => {
     await instance.changeLanguage('es_ES');
     await instance.changeLanguage('en_US');
     expect(instance.t('51_set')).toBe('Configuración de botones');
-    expect(instance.t('loading')).toBe('loading');
+    expect(instance.t('noSuchKey')).toBe('noSuchKey');
     expect(broken).toHaveBeenCalledTimes(1);
   });
 });

@@ -29,20 +29,20 @@ const newer = keysOf('pt_BR');
 const sameSet = (a: string[], b: string[]) => expect(new Set(a)).toEqual(new Set(b));
 
 describe('key sets', () => {
-  it('newer tables share one set of 423 keys; en_US adds "loading" right after "confirm"', () => {
-    expect(newer).toHaveLength(423);
+  it('newer tables share one set of 424 keys; en_US adds "loading" right after "confirm"', () => {
+    expect(newer).toHaveLength(424);
     sameSet(keysOf('zh_CN'), newer);
     const en = keysOf('en_US');
-    expect(en).toHaveLength(424);
+    expect(en).toHaveLength(425);
     sameSet(en, [...newer, 'loading']);
     expect(en.indexOf('loading')).toBe(en.indexOf('confirm') + 1);
   });
 
-  it('es_ES is the newer set in en_US order, closed by its 14 own keys', () => {
+  it('es_ES holds the keys of en_US in their order, closed by its 14 own keys', () => {
     const es = keysOf('es_ES');
-    expect(es).toHaveLength(437);
+    expect(es).toHaveLength(439);
     expect(es.slice(-ES_ONLY.length)).toEqual(ES_ONLY);
-    expect(es.slice(0, -ES_ONLY.length)).toEqual(keysOf('en_US').filter((key) => key !== 'loading'));
+    expect(es.slice(0, -ES_ONLY.length)).toEqual(keysOf('en_US'));
   });
 
   it('older tables hold the 254 shared keys and their 26 own keys', () => {
@@ -53,7 +53,7 @@ describe('key sets', () => {
       expect(keysOf(code), code).toHaveLength(280);
       sameSet(keysOf(code), [...shared, ...OLDER_ONLY]);
     }
-    expect(new Set(ALL.flatMap(keysOf)).size).toBe(464);
+    expect(new Set(ALL.flatMap(keysOf)).size).toBe(465);
   });
 });
 
@@ -97,6 +97,7 @@ describe('texts', () => {
     ['es_ES', 'bg_snow', 'Nieve de invierno'],
     ['en_US', 'saveChangesFail', 'Changes could not be saved'],
     ['es_ES', 'screenFault', 'No se pudo mostrar esta pantalla'],
+    ['es_ES', 'loading', 'Cargando...'],
   ])('%s %s is %j', (code, key, text) => {
     expect(tables[code][key]).toBe(text);
   });
@@ -108,8 +109,8 @@ describe('texts', () => {
   // The two selectable tables are reference texts: any change to a key, its
   // place or its text must be deliberate, and then this fingerprint is updated.
   it.each([
-    ['es_ES', '423250dee0d66548'],
-    ['en_US', 'bc16db63e3cb3071'],
+    ['es_ES', 'a81eac9f0c11115e'],
+    ['en_US', '05d01d3667a982e2'],
   ])('%s matches its reviewed fingerprint', (code, fingerprint) => {
     const digest = createHash('sha256').update(JSON.stringify(Object.entries(tables[code]))).digest('hex');
     expect(digest.slice(0, 16)).toBe(fingerprint);

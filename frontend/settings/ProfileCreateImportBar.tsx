@@ -39,7 +39,11 @@ function CreateDialog({ opened, onClose }: { opened: boolean; onClose(): void })
       setError(errorText(result));
       return;
     }
-    profile.createProfile(name, profileIndex);
+    // A list that storage refused is not shown: the dialog stays open with the name typed.
+    if (!profile.createProfile(name, profileIndex)) {
+      showNotice({ status: 'error', title: t('saveChangesFail'), duration: NOTICE_MS });
+      return;
+    }
     showNotice({ status: 'success', title: t('createSuccess'), duration: NOTICE_MS });
     setError('');
     onClose();
@@ -111,7 +115,9 @@ export function ProfileCreateImportBar() {
     if (!text) return;
     const result = read().profile.importProfileFile(file.name, text);
     if (result.ok) {
-      showNotice({ status: 'success', title: t('importSuccess'), duration: NOTICE_MS });
+      // Buttons bound to a macro this library lacks went back to their defaults: said under the success.
+      const description = result.macroFallbacks.length > 0 ? t('importMacroMissing') : undefined;
+      showNotice({ status: 'success', title: t('importSuccess'), description, duration: NOTICE_MS });
       return;
     }
     const { notice } = result;

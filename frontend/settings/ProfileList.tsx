@@ -24,18 +24,19 @@ export async function switchProfile(read: ReadMouseState, index: number): Promis
 }
 
 /**
- * Deletes the row's profile. A fire-key macro that only this profile's buttons pointed at goes
+ * Deletes the row's profile; false, changing nothing, when storage refused the new list. A fire-key macro that only this profile's buttons pointed at goes
  * with it; the mouse then gets the shorter list before the re-pointed table (not awaited).
  */
-export function deleteProfile(read: ReadMouseState, index: number): void {
-  read().profile.delProfile(index);
+export function deleteProfile(read: ReadMouseState, index: number): boolean {
+  if (!read().profile.delProfile(index)) return false;
   const released = read().macro.dropUnboundFireKeyMacros();
   const mouse = read().connectedMouse;
-  if (!released.changed || !mouse) return;
+  if (!released.changed || !mouse) return true;
   mouse
     .setMacro(released.macroList)
     .then(() => mouse.setMouseKeys(released.mouseKeys))
     .catch((error: unknown) => console.error('macro list write after a profile delete failed:', error));
+  return true;
 }
 
 /** Saves the row's profile as a file named after its shown name; ends quietly on any failure. */
@@ -67,9 +68,10 @@ function RenameDialog({ index, onClose }: { index: number | null; onClose(): voi
   };
   const confirm = () => {
     if (index === null) return;
-    read().profile.renameProfile(index, name);
+    const stored = read().profile.renameProfile(index, name);
     onClose();
-    showNotice({ status: 'success', title: t('succeededRename'), duration: SHORT_NOTICE_MS });
+    if (stored) showNotice({ status: 'success', title: t('succeededRename'), duration: SHORT_NOTICE_MS });
+    else showNotice({ status: 'error', title: t('saveChangesFail'), duration: SHORT_NOTICE_MS });
   };
 
   return (
@@ -105,9 +107,10 @@ function DeleteDialog({ index, onClose }: { index: number | null; onClose(): voi
   const pre = t('sureDelPre');
   const confirm = () => {
     if (index === null) return;
-    deleteProfile(read, index);
+    const stored = deleteProfile(read, index);
     onClose();
-    showNotice({ status: 'success', title: t('deleteSuccess'), duration: SHORT_NOTICE_MS });
+    if (stored) showNotice({ status: 'success', title: t('deleteSuccess'), duration: SHORT_NOTICE_MS });
+    else showNotice({ status: 'error', title: t('saveChangesFail'), duration: SHORT_NOTICE_MS });
   };
   return (
     <Modal opened={index !== null} onClose={onClose} centered size="lg" title={t('delConfigFile')}>

@@ -1,11 +1,11 @@
 // Pure rules of the profile sidebar: name checks, export file names and the translated
 // built-in names of older versions. No React, no storage, no device.
+import { hasForbiddenNameChar, MAX_PROFILE_NAME_LENGTH } from '../state/profiles';
+
+export { MAX_PROFILE_NAME_LENGTH };
 
 /** The largest number of profiles; at the limit the create and import buttons are disabled. */
 export const PROFILE_LIMITS = { maxProfiles: 6 } as const;
-
-/** Longest profile name, counted in UTF-16 code units as the name fields count them. */
-export const MAX_PROFILE_NAME_LENGTH = 20;
 
 /** Name (and translation key) of the built-in profile. */
 export const ONBOARD_PROFILE_NAME = 'onboardConfig';
@@ -26,9 +26,6 @@ export const legacyOnboardNames: readonly string[] = [
 /** The message for a name with a forbidden character; shown as it stands in every language. */
 export const FORBIDDEN_NAME_MESSAGE = '配置名称不能包含特殊字符';
 
-// < > : / \ | ? * and the double quote, plus the control characters U+0000..U+001F.
-// eslint-disable-next-line no-control-regex
-const FORBIDDEN_NAME_CHARS = /[<>:/\\|?*"\u0000-\u001F]/;
 const FILE_NAME_CHARS = /[\\/:*?"<>|]/g;
 
 /** What a name check found: a translation key, the untranslated forbidden-character message, or ''. */
@@ -57,7 +54,8 @@ function lengthOutOfRange(text: string): boolean {
 export function validateProfileName(text: string, profiles: readonly NamedProfile[]): NameCheckResult {
   if (text.trim() === '') return 'lengthNotAllowEmpty';
   if (lengthOutOfRange(text)) return 'lengthLimit';
-  if (FORBIDDEN_NAME_CHARS.test(text)) return FORBIDDEN_NAME_MESSAGE;
+  // < > : / \ | ? *, the double quote, control characters and bidi marks (the import's rule too).
+  if (hasForbiddenNameChar(text)) return FORBIDDEN_NAME_MESSAGE;
   if (profiles.some((p) => p.name === text)) return 'haveSameName';
   return '';
 }

@@ -15,7 +15,7 @@ import {
   repointAfterDrop,
   unbindMacro,
 } from './macros';
-import { readStoredList, readText, writeText } from './storage';
+import { readStoredList, readText, writeText, type WriteOptions } from './storage';
 import type { MacroStore, MouseContextValue, MouseStoreDeps, SetStateAction } from './types';
 
 type Get = () => MouseContextValue;
@@ -39,19 +39,35 @@ function storedList(deviceId: string): { list: Macro[]; dropped: number[] } | un
 export function createMacroStore(get: Get, set: Set, deps: MouseStoreDeps): MacroStore {
   const store = (): MacroStore => get().macro;
 
-  /** Publishes a new list and writes it; an empty list is written too. */
-  function commit(list: Macro[], extra: Partial<MacroStore> = {}): void {
-    const macro = { ...store(), ...extra, macroList: list };
-    set({ macro });
-    if (macro.storeDeviceId) writeText(macroKey(macro.storeDeviceId), JSON.stringify(list));
+  /** Writes a list under the store's key; an empty list is written too. False when storage refused it. */
+  function write(deviceId: string, list: Macro[], options: WriteOptions = {}): boolean {
+    return !deviceId || writeText(macroKey(deviceId), JSON.stringify(list), options);
   }
 
-  function changeAt(index: number, change: (m: Macro) => Macro): Macro[] | undefined {
+  /** Publishes a list as it is stored (a load), and writes it back. */
+  function publishLoaded(list: Macro[], extra: Partial<MacroStore>): void {
+    const macro = { ...store(), ...extra, macroList: list };
+    set({ macro });
+    write(macro.storeDeviceId, list);
+  }
+
+  /**
+   * A change of the list: written first and published only when storage took it, so the library
+   * never shows (and no caller sends the mouse) a list that would be gone after a reload. False,
+   * with nothing changed, when the write failed.
+   */
+  function commit(list: Macro[], options: WriteOptions = {}): boolean {
+    if (!write(store().storeDeviceId, list, options)) return false;
+    set({ macro: { ...store(), macroList: list } });
+    return true;
+  }
+
+  /** The new list, or undefined when the index names no macro or storage refused the list. */
+  function changeAt(index: number, change: (m: Macro) => Macro, options: WriteOptions = {}): Macro[] | undefined {
     const list = store().macroList;
     if (!list[index]) return undefined;
     const next = cloneDeep(list.map((m, i) => (i === index ? change(m) : m)));
-    commit(next);
-    return cloneDeep(next);
+    return commit(next, options) ? cloneDeep(next) : undefined;
   }
 
   const api: MacroStore = {
@@ -61,9 +77,9 @@ export function createMacroStore(get: Get, set: Set, deps: MouseStoreDeps): Macr
     storeDeviceId: DEVICE_ID,
     droppedAtLoad: [],
     heldImage: heldImageOf(DEVICE_ID),
-    setMacroList(v: SetStateAction<Macro[]>) {
+    setMacroList(v: SetStateAction<Macro[]>, options?: WriteOptions) {
       const next = typeof v === 'function' ? v(store().macroList) : v;
-      if (Array.isArray(next)) commit(next);
+      return Array.isArray(next) && commit(next, options);
     },
     initMacro(deviceId: string) {
       const stored = storedList(deviceId);
@@ -71,7 +87,7 @@ export function createMacroStore(get: Get, set: Set, deps: MouseStoreDeps): Macr
         // Bindings name macros by position: those of the stored profiles and of the table move
         // with the macros that are left, and those to a macro left out go back to their defaults.
         if (stored.dropped.length > 0) api.refreshBindings((keys) => repointAfterDrop(keys, stored.dropped, deps.descriptor.DefaultProfile.mouseKeys, get().t));
-        commit(stored.list, { storeDeviceId: deviceId, droppedAtLoad: stored.dropped, heldImage: heldImageOf(deviceId) });
+        publishLoaded(stored.list, { storeDeviceId: deviceId, droppedAtLoad: stored.dropped, heldImage: heldImageOf(deviceId) });
         return stored.list;
       }
       // No usable stored list: the in-memory list stays; it is written under the new key
@@ -80,7 +96,7 @@ export function createMacroStore(get: Get, set: Set, deps: MouseStoreDeps): Macr
       return [];
     },
     createMacro(name: string) {
-      commit([...store().macroList, { ...cloneDeep(EMPTY_MACRO), name }]);
+      return commit([...store().macroList, { ...cloneDeep(EMPTY_MACRO), name }]);
     },
     changeMacroAction(index: number, actions: MacroAction[]) {
       changeAt(index, (m) => ({ ...m, actions }));
@@ -92,20 +108,22 @@ export function createMacroStore(get: Get, set: Set, deps: MouseStoreDeps): Macr
       return changeAt(index, (m) => ({ ...m, type })) ?? cloneDeep(store().macroList);
     },
     changeMacro(index: number, macro: Macro) {
-      return changeAt(index, () => macro) ?? cloneDeep(store().macroList);
+      // The editor tells the user of a failed save itself.
+      return changeAt(index, () => macro, { quiet: true });
     },
     checkName(name: string) {
       return store().macroList.some((m) => m.name === name);
     },
     deleteMacro(index: number) {
       const list = store().macroList;
-      if (!list[index]) return;
-      commit(cloneDeep(list.filter((_, i) => i !== index)));
+      if (!list[index]) return false;
+      return commit(cloneDeep(list.filter((_, i) => i !== index)));
     },
     removeMacro(index: number) {
       const state = get();
-      if (!state.macro.macroList[index]) return { macroList: state.macro.macroList, mouseKeys: state.mouseKeys };
-      api.deleteMacro(index);
+      const unchanged = { macroList: state.macro.macroList, mouseKeys: state.mouseKeys, stored: false };
+      // A macro that stays in the stored list keeps its bindings.
+      if (!state.macro.macroList[index] || !api.deleteMacro(index)) return unchanged;
       const defaults = deps.descriptor.DefaultProfile.mouseKeys;
       const mouseKeys = unbindMacro(state.mouseKeys, index, defaults, state.t);
       set({ mouseKeys });
@@ -116,7 +134,7 @@ export function createMacroStore(get: Get, set: Set, deps: MouseStoreDeps): Macr
           Array.isArray(p.mouseKeys) ? { ...p, mouseKeys: unbindMacro(p.mouseKeys, index, defaults, state.t) } : p;
         get().profile.setProfiles(profiles.map(unbind));
       }
-      return { macroList: get().macro.macroList, mouseKeys };
+      return { macroList: get().macro.macroList, mouseKeys, stored: true };
     },
     refreshBindings(update: (keys: KeyRecord[]) => KeyRecord[], table?: KeyRecord[]) {
       const state = get();
@@ -147,9 +165,10 @@ export function createMacroStore(get: Get, set: Set, deps: MouseStoreDeps): Macr
       }
       const unbound = fireKeyMacroIndices(state.macro.macroList, state.t('fireKey')).filter((i) => !bound.has(i));
       if (unbound.length === 0) return unchanged;
-      // Highest first, so each index is still valid when its macro goes.
-      for (const index of unbound) api.removeMacro(index);
-      return { changed: true, macroList: get().macro.macroList, mouseKeys: get().mouseKeys };
+      // Highest first, so each index is still valid when its macro goes (or stays, when storage refused).
+      let changed = false;
+      for (const index of unbound) changed = api.removeMacro(index).stored || changed;
+      return { changed, macroList: get().macro.macroList, mouseKeys: get().mouseKeys };
     },
     noteMacroWritten(image: ArrayLike<number>) {
       const heldImage = macroImageText(image);

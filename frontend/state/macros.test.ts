@@ -1,16 +1,18 @@
 // @vitest-environment jsdom
-import { beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Macro } from '../device/types';
 import { defaultDescriptor, DEVICE_ID } from '../model/descriptor';
 import { isFireKeyMacro, isMacroFile, macroFileText, macroKey, macroListImageText, macrosOnMouse, removeFireKeyMacros } from './macros';
 import { makeDefaultProfiles, profileKey, type Profile } from './profiles';
 import { testStore } from './testDeps';
+import type { MacroStore } from './types';
 
 const KEY = macroKey(DEVICE_ID);
 const click = (action: string, webCode = '0') => ({ id: 0, type: 3, webCode, action, delay: 0 });
 const macro = (name: string, extra: Partial<Macro> = {}): Macro => ({ name, type: 0, actions: [], ...extra });
 
 beforeEach(() => localStorage.clear());
+afterEach(() => vi.restoreAllMocks());
 
 describe('initMacro over stored texts', () => {
   it.each([
@@ -257,4 +259,58 @@ describe('macro file', () => {
     [[], false],
     [null, false],
   ])('%j usable: %s', (value, want) => expect(isMacroFile(value)).toBe(want));
+});
+
+describe('while storage refuses every write', () => {
+  const bound = defaultDescriptor.DefaultProfile.mouseKeys.map((k, i) => (i === 2 ? { ...k, type: 0x70, code1: 0 } : k));
+  it.each([
+    ['setMacroList', (m: MacroStore) => m.setMacroList([macro('a'), macro('b'), macro('new')]), false],
+    ['createMacro', (m: MacroStore) => m.createMacro('new'), false],
+    ['changeMacro (a rename)', (m: MacroStore) => m.changeMacro(0, macro('renamed')), undefined],
+    ['deleteMacro', (m: MacroStore) => m.deleteMacro(0), false],
+    ['removeMacro', (m: MacroStore) => m.removeMacro(0).stored, false],
+  ])('%s changes nothing, every time, and says so', (_label, operation, failure) => {
+    const store = testStore();
+    store.getState().profile.initProfiles(DEVICE_ID);
+    store.getState().profile.updateMouseKeys(0, bound);
+    store.setState({ mouseKeys: bound });
+    store.getState().macro.setMacroList([macro('a'), macro('b')]);
+    const stored = localStorage.getItem(KEY);
+    const before = store.getState().macro.macroList;
+    const full = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new DOMException('full', 'QuotaExceededError');
+    });
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    for (let n = 0; n < 2; n++) {
+      expect(operation(store.getState().macro)).toBe(failure);
+      expect(store.getState().macro.macroList).toBe(before);
+    }
+    // A macro that stays keeps its bindings, in the table and in the profile.
+    expect(store.getState().mouseKeys[2]).toMatchObject({ type: 0x70, code1: 0 });
+    expect(store.getState().profile.profiles[0].mouseKeys[2]).toMatchObject({ type: 0x70, code1: 0 });
+    full.mockRestore();
+    expect(localStorage.getItem(KEY)).toBe(stored);
+    expect(operation(store.getState().macro)).not.toBe(failure);
+    expect(JSON.parse(localStorage.getItem(KEY)!)).toEqual(store.getState().macro.macroList);
+  });
+});
+
+it('a damaged stored list whose backup does not fit stays as it is until the backup is written', () => {
+  const damaged = '[{"name": "a", "type": 0, "actions": []}, {"name"';
+  localStorage.setItem(KEY, damaged);
+  let full = true;
+  const setItem = Storage.prototype.setItem;
+  vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
+    if (full && key.includes('.bak')) throw new DOMException('full', 'QuotaExceededError');
+    setItem.call(this, key, value);
+  });
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+  const store = testStore();
+  store.getState().macro.initMacro(DEVICE_ID);
+  for (let n = 0; n < 2; n++) expect(store.getState().macro.createMacro('new')).toBe(false);
+  expect(localStorage.getItem(KEY)).toBe(damaged);
+  full = false;
+  expect(store.getState().macro.createMacro('new')).toBe(true);
+  expect(localStorage.getItem(KEY + '.bak')).toBe(damaged);
+  expect(JSON.parse(localStorage.getItem(KEY)!).map((m: Macro) => m.name)).toEqual(['new']);
 });

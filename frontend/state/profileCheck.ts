@@ -1,6 +1,6 @@
 // Profiles read from outside the running program (the stored list, an imported file) are rebuilt
 // from their known fields only, so an unknown member, a "__proto__" member or a value of the
-// wrong kind never reaches the screens or the mouse. A file is also checked value by value
+// wrong kind never reaches the screens or the mouse. Both are also checked value by value
 // against what the mouse can hold.
 import { isPlainObject } from 'es-toolkit';
 import type { KeyRecord, MouseConfig } from '../device/types';
@@ -147,6 +147,15 @@ export function keysFit(keys: readonly KeyRecord[], descriptor: DeviceDescriptor
 /** A profile of a file fits the mouse: keys and configuration within their tables. */
 export function profileFits(profile: CheckedProfile, descriptor: DeviceDescriptor): boolean {
   return keysFit(profile.mouseKeys, descriptor) && configFits(profile.defaultConfig, descriptor);
+}
+
+/**
+ * The one check of a profile read from outside the running program, stored or imported: rebuilt
+ * from its known fields, then every key and configuration value within what the mouse holds.
+ */
+export function readFittingProfile(value: unknown, descriptor: DeviceDescriptor): CheckedProfile | undefined {
+  const profile = readProfile(value);
+  return profile && profileFits(profile, descriptor) ? profile : undefined;
 }
 
 /**

@@ -12,8 +12,8 @@ import {
   removeProfile,
   type Profile,
 } from './profiles';
-import { readProfile } from './profileCheck';
-import { readStoredList, readText, writeText } from './storage';
+import { readFittingProfile } from './profileCheck';
+import { readStoredList, readText, writeText, type WriteOptions } from './storage';
 import type { MouseContextValue, MouseStoreDeps, ProfileStore, SetStateAction } from './types';
 
 type Get = () => MouseContextValue;
@@ -28,10 +28,11 @@ export function followActive(list: readonly Profile[], profileIndex: number): nu
   return active >= 0 && active !== profileIndex ? active : profileIndex;
 }
 
-function writeProfiles(deviceId: string, list: Profile[] | undefined): void {
-  if (!deviceId || !list || list.length === 0) return;
+/** Writes a non-empty list under the device's key; false when storage refused it. */
+function writeProfiles(deviceId: string, list: Profile[] | undefined, options: WriteOptions = {}): boolean {
+  if (!deviceId || !list || list.length === 0) return true;
   const key = profileKey(deviceId);
-  if (!writeText(key, JSON.stringify(list))) return;
+  if (!writeText(key, JSON.stringify(list), options)) return false;
   setTimeout(() => {
     const stored = readText(key);
     if (stored === null) return;
@@ -41,6 +42,7 @@ function writeProfiles(deviceId: string, list: Profile[] | undefined): void {
       console.error('解析 localStorage 失败:', error);
     }
   }, READ_BACK_MS);
+  return true;
 }
 
 export function createProfileStore(get: Get, set: Set, deps: MouseStoreDeps): ProfileStore {
@@ -53,6 +55,17 @@ export function createProfileStore(get: Get, set: Set, deps: MouseStoreDeps): Pr
     writeProfiles(profile.storeDeviceId, list);
   }
 
+  /**
+   * A change the user asked for and is told about: the list is written first and published only
+   * when storage took it, so the screens never show a list that would be gone after a reload.
+   * False (nothing changed) when the write failed; the caller shows its own failure notice.
+   */
+  function commitStored(list: Profile[]): boolean {
+    if (!writeProfiles(store().storeDeviceId, list, { quiet: true })) return false;
+    set({ profile: { ...store(), profiles: list }, profileIndex: followActive(list, get().profileIndex) });
+    return true;
+  }
+
   const api: ProfileStore = {
     profiles: [],
     storeDeviceId: '',
@@ -61,7 +74,8 @@ export function createProfileStore(get: Get, set: Set, deps: MouseStoreDeps): Pr
       if (Array.isArray(next)) commit(next);
     },
     initProfiles(deviceId: string) {
-      const stored = readStoredList(profileKey(deviceId), readProfile, { nonEmpty: true });
+      // Stored profiles pass the import's checks: a value the mouse cannot hold never reaches it.
+      const stored = readStoredList(profileKey(deviceId), (v) => readFittingProfile(v, deps.descriptor), { nonEmpty: true });
       if (stored.kind === 'valid') {
         // When the profile in force was among the unusable ones, the first one left takes its place.
         const list = stored.dropped.length > 0 && activeIndex(stored.value) < 0 ? activateOnly(stored.value, 0) : stored.value;
@@ -72,17 +86,19 @@ export function createProfileStore(get: Get, set: Set, deps: MouseStoreDeps): Pr
       return undefined;
     },
     createProfile(name: string, fromIndex: number) {
-      commit(cloneDeep(copyProfile(store().profiles, name, fromIndex)));
+      const list = store().profiles;
+      if (!list[fromIndex]) return false;
+      return commitStored(cloneDeep(copyProfile(list, name, fromIndex)));
     },
     renameProfile(index: number, name: string) {
       const list = store().profiles;
-      if (!list[index]) return;
-      commit(cloneDeep(list.map((p, i) => (i === index ? { ...p, name } : p))));
+      if (!list[index]) return false;
+      return commitStored(cloneDeep(list.map((p, i) => (i === index ? { ...p, name } : p))));
     },
     delProfile(index: number) {
       const list = store().profiles;
-      if (list.length <= 1 || !list[index]) return;
-      commit(cloneDeep(removeProfile(list, index)));
+      if (list.length <= 1 || !list[index]) return false;
+      return commitStored(cloneDeep(removeProfile(list, index)));
     },
     changeProfile(index: number, profile: Profile) {
       const list = store().profiles;
@@ -113,8 +129,10 @@ export function createProfileStore(get: Get, set: Set, deps: MouseStoreDeps): Pr
       commit(list.map((p, i) => (i === index ? { ...p, defaultConfig: { ...p.defaultConfig, ...fields } } : p)));
     },
     importProfileFile(fileName: string, text: string) {
-      const result = checkProfileImport(fileName, text, get().deviceName, store().profiles, deps.descriptor);
-      if (result.ok) commit(result.profiles);
+      const state = get();
+      const library = { macros: state.macro.macroList, t: state.t };
+      const result = checkProfileImport(fileName, text, state.deviceName, store().profiles, deps.descriptor, library);
+      if (result.ok && !commitStored(result.profiles)) return { ok: false, notice: { key: 'importFail', description: 'saveChangesFail' } };
       return result;
     },
   };

@@ -2,9 +2,11 @@
 import { omit } from 'es-toolkit';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { defaultDescriptor, DEVICE_ID } from '../model/descriptor';
-import { checkProfileImport, makeDefaultProfiles, profileFileText, profileKey, type Profile } from './profiles';
+import { checkProfileImport, makeDefaultProfiles, profileFileText, profileKey, type ImportResult, type Profile } from './profiles';
 import { profileFits } from './profileCheck';
-import { testStore } from './testDeps';
+import { onWriteFailure } from './storage';
+import { englishT, testStore } from './testDeps';
+import type { ProfileStore } from './types';
 
 const KEY = profileKey(DEVICE_ID);
 const base = makeDefaultProfiles(defaultDescriptor)[0];
@@ -32,6 +34,12 @@ describe('initProfiles over stored texts', () => {
     ['a profile with a key name that is a number', JSON.stringify([...named(['a']), odd({ mouseKeys: base.mouseKeys.map((k) => ({ ...k, keyName: 3 })) })]), ['a'], true, true],
     ['a profile with five keys', JSON.stringify([...named(['a']), odd({ mouseKeys: base.mouseKeys.slice(1) })]), ['a'], true, true],
     ['a profile without its configuration', JSON.stringify([...named(['a']), odd({ defaultConfig: null })]), ['a'], true, true],
+    // Stored profiles pass the import's range checks: none of these may reach the mouse.
+    ['a DPI level of 99999', JSON.stringify([...named(['a']), odd({ defaultConfig: { ...base.defaultConfig, dpi2_value: 99999 } })]), ['a'], true, true],
+    ['lighting effect 99', JSON.stringify([...named(['a']), odd({ defaultConfig: { ...base.defaultConfig, lighting_effect: 99 } })]), ['a'], true, true],
+    ['dpi_count 0', JSON.stringify([...named(['a']), odd({ defaultConfig: { ...base.defaultConfig, dpi_count: 0, dpi_index: 0 } })]), ['a'], true, true],
+    ['a left button turned into Ctrl+A', JSON.stringify([...named(['a']), odd({ mouseKeys: base.mouseKeys.map((k, i) => (i ? k : { ...k, type: 16, code1: 1, code2: 4 })) })]), ['a'], true, true],
+    ['a macro binding to slot 32', JSON.stringify([...named(['a']), odd({ mouseKeys: base.mouseKeys.map((k, i) => (i === 3 ? { ...k, type: 0x70, code1: 32, code2: 1 } : k)) })]), ['a'], true, true],
   ])('%s', (_label, stored, names, result, backedUp) => {
     if (stored !== null) localStorage.setItem(KEY, stored);
     const store = testStore();
@@ -48,6 +56,31 @@ describe('initProfiles over stored texts', () => {
     const store = testStore();
     store.getState().profile.initProfiles(DEVICE_ID);
     expect(store.getState().profile.profiles).toEqual([{ ...base, name: 'kept', active: true }]);
+  });
+
+  it('never replaces a damaged list whose backup could not be written; works from the cleaned copy', () => {
+    const damaged = JSON.stringify([...named(['a']), { ...base, name: 42, active: false }]);
+    localStorage.setItem(KEY, damaged);
+    // The quota is full: a backup (a new key) does not fit, while a list of the same size would.
+    let full = true;
+    const setItem = Storage.prototype.setItem;
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
+      if (full && key.includes('.bak')) throw new DOMException('full', 'QuotaExceededError');
+      setItem.call(this, key, value);
+    });
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const store = testStore();
+    store.getState().profile.initProfiles(DEVICE_ID);
+    store.getState().profile.updateMouseConfig(0, { dpi_index: 2 });
+    expect(store.getState().profile.profiles.map((p) => [p.name, p.defaultConfig.dpi_index])).toEqual([['a', 2]]);
+    expect(store.getState().profile.createProfile('b', 0)).toBe(false);
+    expect(localStorage.getItem(KEY)).toBe(damaged);
+    expect(localStorage.getItem(KEY + '.bak')).toBeNull();
+    // Once the backup fits, the next write makes it first and then replaces the list.
+    full = false;
+    expect(store.getState().profile.createProfile('b', 0)).toBe(true);
+    expect(localStorage.getItem(KEY + '.bak')).toBe(damaged);
+    expect(JSON.parse(localStorage.getItem(KEY)!).map((p: Profile) => p.name)).toEqual(['a', 'b']);
   });
 
   it('never overwrites an earlier backup with other content', () => {
@@ -112,15 +145,39 @@ describe('profile store operations', () => {
     expect(store.getState()).toBe(before);
   });
 
-  it('keeps the in-memory list when a storage write throws', () => {
-    const store = storeWith(named(['a']));
-    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
-      throw new DOMException('full', 'QuotaExceededError');
+  describe('while storage refuses every write', () => {
+    const importText = JSON.stringify({ deviceModel: 'VORNAX08', profileData: base });
+    // Each operation's own outcome: false, or the import's refusal.
+    const failed = (result: boolean | ImportResult) => (typeof result === 'boolean' ? !result : !result.ok && result.notice);
+    it.each([
+      ['create', (p: ProfileStore) => p.createProfile('new', 0), true],
+      ['rename', (p: ProfileStore) => p.renameProfile(1, 'renamed'), true],
+      ['delete', (p: ProfileStore) => p.delProfile(1), true],
+      ['import', (p: ProfileStore) => p.importProfileFile('imported.json', importText), { key: 'importFail', description: 'saveChangesFail' }],
+    ])('%s reports its failure every time, shows the stored list and works again once storage does', (_label, operation, failure) => {
+      const store = storeWith(named(['a', 'b']));
+      store.setState({ deviceName: 'VORNAX08' });
+      const stored = localStorage.getItem(KEY);
+      const before = store.getState().profile.profiles;
+      const full = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+        throw new DOMException('full', 'QuotaExceededError');
+      });
+      vi.spyOn(console, 'error').mockImplementation(() => {});
+      const told = vi.fn();
+      const stop = onWriteFailure(told);
+      told.mockClear(); // a failure of an earlier test that nobody heard
+      for (let n = 0; n < 3; n++) {
+        expect(failed(operation(store.getState().profile))).toEqual(failure);
+        expect(store.getState().profile.profiles).toBe(before);
+      }
+      // The operation's caller tells the user; the general notice does not come on top.
+      expect(told).not.toHaveBeenCalled();
+      stop();
+      expect(localStorage.getItem(KEY)).toBe(stored);
+      full.mockRestore();
+      expect(failed(operation(store.getState().profile))).toBe(false);
+      expect(JSON.parse(localStorage.getItem(KEY)!)).toEqual(store.getState().profile.profiles);
     });
-    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
-    store.getState().profile.renameProfile(0, 'renamed');
-    expect(store.getState().profile.profiles[0].name).toBe('renamed');
-    expect(error).toHaveBeenCalled();
   });
 });
 
@@ -166,6 +223,57 @@ describe('checkProfileImport', () => {
     const result = checkProfileImport('Work.JSON', text, 'VORNAX08', list, defaultDescriptor);
     expect(result.ok && result.profiles.at(-1)).toMatchObject({ name: 'Work(2)', active: false, mouseKeys: keys });
     expect(checkProfileImport('.json', text, 'VORNAX08', [], defaultDescriptor)).toMatchObject({ ok: true, name: 'Configuración' });
+  });
+
+  it.each([
+    ['a right-to-left override', 'Work\u202Egpj.exe.json', 'Workgpj.exe'],
+    ['an isolate and an embedding', '\u2067abc\u202Bdef\u2069.json', 'abcdef'],
+    ['control characters', 'a\u0001b\u001Fc\u007Fd\u0085e.json', 'abcde'],
+    ['symbols the name box refuses', 'a<b>c"d|e?f*g.json', 'a_b_c_d_e_f_g'],
+    ['30 characters', `${'x'.repeat(30)}.json`, 'x'.repeat(20)],
+    ['a cut through an emoji', `${'x'.repeat(19)}\u{1F600}.json`, 'x'.repeat(19)],
+    ['outer blanks and a blank at the cut', `  ${'x'.repeat(19)} yz  .json`, 'x'.repeat(19)],
+    ['only control characters, so the profile name', '\u0007\u202E.json', 'p'],
+  ])('names an imported profile within the rules of a typed name: %s', (_label, fileName, want) => {
+    const result = checkProfileImport(fileName, file({ ...base, name: 'p\u202E' }), 'VORNAX08', [], defaultDescriptor);
+    expect(result).toMatchObject({ ok: true, name: want });
+  });
+
+  it('keeps a taken name and its counter within 20 characters', () => {
+    const long = 'y'.repeat(20);
+    const result = checkProfileImport(`${long}.json`, file(base), 'VORNAX08', named([long, `${'y'.repeat(17)}(1)`]), defaultDescriptor);
+    expect(result).toMatchObject({ ok: true, name: `${'y'.repeat(17)}(2)` });
+  });
+
+  describe('macro bindings of an imported profile', () => {
+    const macro = (name: string, type = 0, cycle?: number) => ({ name, type, ...(cycle ? { cycle } : {}), actions: [] });
+    const bound = (position: number, slot: number, keyName: string) => withKey(position, { type: 0x70, code1: slot, code2: 3, code3: 2, keyName });
+    const imported = (profile: object, macros: ReturnType<typeof macro>[]) => {
+      const result = checkProfileImport('x.json', file(profile), 'VORNAX08', [], defaultDescriptor, { macros, t: englishT });
+      if (!result.ok) throw new Error(result.notice.key);
+      return result;
+    };
+    const backward = { type: 0x20, code1: 8, code2: 0, code3: 0, keyName: 'Back' };
+    it.each([
+      ['the macro of that name at another place', bound(3, 0, 'Combo'), [macro('Second', 2), macro('Combo', 4, 7)], { type: 0x70, code1: 1, code2: 7, code3: 4, keyName: 'Combo' }, []],
+      ['the macro of that name at the same place', bound(3, 1, 'Combo'), [macro('Combo'), macro('Combo', 3)], { code1: 1, code2: 1, code3: 3, keyName: 'Combo' }, []],
+      ['no macro of that name, only another at its place', bound(3, 0, 'Combo'), [macro('Second', 2)], backward, [3]],
+      ['an empty library, slot 31', bound(3, 31, 'Combo'), [], backward, [3]],
+      ['a name that differs in case', bound(3, 0, 'Combo'), [macro('combo')], backward, [3]],
+      ['a binding without a name', bound(3, 0, ''), [macro('')], backward, [3]],
+    ])('%s', (_label, profile, macros, want, fellBack) => {
+      const result = imported(profile, macros);
+      expect(result.profiles[0].mouseKeys[3]).toMatchObject(want);
+      expect(result.macroFallbacks).toEqual(fellBack);
+    });
+
+    it('the DPI button goes back to its own default record; other buttons stay as the file has them', () => {
+      const profile = { ...bound(5, 4, 'Gone'), mouseKeys: bound(5, 4, 'Gone').mouseKeys.map((k, i) => (i === 2 ? { ...k, type: 0x30, code1: 0xe9 } : k)) };
+      const result = imported(profile, [macro('Here')]);
+      expect(result.profiles[0].mouseKeys[5]).toMatchObject({ type: 33, code1: 85, code2: 0, code3: 0, keyName: 'dpi' });
+      expect(result.profiles[0].mouseKeys[2]).toMatchObject({ type: 0x30, code1: 0xe9 });
+      expect(result.macroFallbacks).toEqual([5]);
+    });
   });
 
   const config = (change: object) => ({ ...base, defaultConfig: { ...base.defaultConfig, ...change } });

@@ -70,15 +70,37 @@ function writeSucceeded(): void {
   unheard = undefined;
 }
 
+/** Stored texts that may be replaced only once their backup is written: key to the original text. */
+const unbackedOriginals = new Map<string, string>();
+
+export interface WriteOptions {
+  /** the caller tells the user of a failure itself: the failure listeners are not told */
+  quiet?: boolean;
+}
+
+function failWrite(key: string, error: unknown, options: WriteOptions): false {
+  if (!options.quiet) reportFailure(key, error);
+  return false;
+}
+
 /**
  * Stores text under key; false (and a log line) when the write throws. The caller keeps its
- * in-memory state; the failure listeners are told (once per run of failures).
+ * in-memory state; the failure listeners are told (once per run of failures) unless the write
+ * is quiet. A key whose unreadable original could not be backed up is not replaced until the
+ * backup is written: each write tries the backup again first and fails while it cannot be made.
  */
-export function writeText(key: string, text: string): boolean {
+export function writeText(key: string, text: string, options: WriteOptions = {}): boolean {
   const store = storage();
-  if (!store) {
-    reportFailure(key, undefined);
-    return false;
+  if (!store) return failWrite(key, undefined, options);
+  const original = unbackedOriginals.get(key);
+  // The hold is on that very text: once something else stands under the key it has nothing to keep.
+  if (original !== undefined && readText(key) !== original) unbackedOriginals.delete(key);
+  else if (original !== undefined) {
+    if (backupText(key, original, options) === null) {
+      console.error('localStorage write held back: the original text under', key, 'has no backup yet');
+      return failWrite(key, new Error(`no backup of ${key}`), options);
+    }
+    unbackedOriginals.delete(key);
   }
   try {
     store.setItem(key, text);
@@ -86,8 +108,7 @@ export function writeText(key: string, text: string): boolean {
     return true;
   } catch (error) {
     console.error('localStorage write failed:', key, error);
-    reportFailure(key, error);
-    return false;
+    return failWrite(key, error, options);
   }
 }
 
@@ -103,11 +124,23 @@ export function removeKey(key: string): void {
  * Keeps raw text under key + ".bak". An existing backup with other content is never
  * overwritten: the new copy then goes under key + ".bak." + a time stamp.
  */
-export function backupText(key: string, raw: string): string | null {
+export function backupText(key: string, raw: string, options: WriteOptions = {}): string | null {
   let target = `${key}.bak`;
   const existing = readText(target);
-  if (existing !== null && existing !== raw) target = `${target}.${Date.now()}`;
-  return writeText(target, raw) ? target : null;
+  if (existing === raw) return target;
+  if (existing !== null) target = `${target}.${Date.now()}`;
+  return writeText(target, raw, options) ? target : null;
+}
+
+/**
+ * Backs up the original text under key; when that fails, the key is held: no write replaces
+ * the original until a later attempt at the backup succeeds (see writeText).
+ */
+function keepOriginal(key: string, raw: string): string | null {
+  const backupKey = backupText(key, raw);
+  if (backupKey === null) unbackedOriginals.set(key, raw);
+  else unbackedOriginals.delete(key);
+  return backupKey;
 }
 
 export type StoredList<T> =
@@ -134,12 +167,12 @@ export function readStoredList<T>(key: string, readElement: (value: unknown) => 
   try {
     parsed = JSON.parse(raw);
   } catch (error) {
-    const backupKey = backupText(key, raw);
+    const backupKey = keepOriginal(key, raw);
     console.error('stored list is not JSON, kept under', backupKey, error);
     return { kind: 'invalid', raw, backupKey };
   }
   const invalid = (why: string): StoredList<T> => {
-    const backupKey = backupText(key, raw);
+    const backupKey = keepOriginal(key, raw);
     console.error(`stored list ${why}, kept under`, backupKey);
     return { kind: 'invalid', raw, backupKey };
   };
@@ -153,7 +186,7 @@ export function readStoredList<T>(key: string, readElement: (value: unknown) => 
   });
   if (options.nonEmpty && value.length === 0) return invalid('has no usable element');
   if (dropped.length > 0) {
-    const backupKey = backupText(key, raw);
+    const backupKey = keepOriginal(key, raw);
     console.error(`stored list: ${dropped.length} unusable element(s) left out, the whole list kept under`, backupKey);
   }
   return { kind: 'valid', value, dropped };

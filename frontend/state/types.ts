@@ -119,10 +119,12 @@ export interface ProfileStore {
   setProfiles(v: SetStateAction<Profile[]>): void;
   /** true when a stored list was taken, undefined when the defaults were */
   initProfiles(deviceId: string): true | undefined;
-  createProfile(name: string, fromIndex: number): void;
-  renameProfile(index: number, name: string): void;
-  /** does nothing for the only profile */
-  delProfile(index: number): void;
+  // The list operations the user is told about give false, changing nothing, when storage
+  // refused the new list (or the index names no profile).
+  createProfile(name: string, fromIndex: number): boolean;
+  renameProfile(index: number, name: string): boolean;
+  /** does nothing (false) for the only profile */
+  delProfile(index: number): boolean;
   changeProfile(index: number, profile: Profile): void;
   activeProfile(index: number): void;
   /** the first active profile, else profile 0; reads only */
@@ -130,7 +132,11 @@ export interface ProfileStore {
   saveProfiles(list: Profile[] | undefined): void;
   updateMouseKeys(index: number, keys: KeyRecord[]): void;
   updateMouseConfig(index: number, fields: Partial<MouseConfig>): void;
-  /** checks a chosen file and, when it passes, appends its profile (inactive) */
+  /**
+   * checks a chosen file and, when it passes, appends its profile (inactive), its macro bindings
+   * matched to the macro list by name; refused with importFail/saveChangesFail when storage
+   * does not take the new list
+   */
   importProfileFile(fileName: string, text: string): ImportResult;
 }
 
@@ -143,22 +149,26 @@ export interface MacroStore {
   heldImage: string | undefined;
   /** records the image the mouse has just acknowledged */
   noteMacroWritten(image: ArrayLike<number>): void;
-  setMacroList(v: SetStateAction<Macro[]>): void;
+  // Every change of the list is written before it is published: false (or no list), with
+  // nothing changed, when storage refused it. A quiet write leaves telling the user to the caller.
+  setMacroList(v: SetStateAction<Macro[]>, options?: { quiet?: boolean }): boolean;
   initMacro(deviceId: string): Macro[];
-  createMacro(name: string): void;
+  createMacro(name: string): boolean;
   changeMacroAction(index: number, actions: MacroAction[]): void;
   changeMacroName(index: number, name: string): void;
   changeMacroType(index: number, type: number): Macro[];
-  changeMacro(index: number, macro: Macro): Macro[];
+  /** the new list; undefined when the index names no macro or the (quiet) write failed */
+  changeMacro(index: number, macro: Macro): Macro[] | undefined;
   checkName(name: string): boolean;
   /** removes the macro only; the caller re-points bindings */
-  deleteMacro(index: number): void;
+  deleteMacro(index: number): boolean;
   /**
    * Removes the macro and updates the bindings of every stored profile and of the state's
    * button table: keys bound to it go back to their defaults, later indices move down by one.
-   * Gives the new list and table, which the caller sends to the mouse (list first).
+   * Gives the new list and table, which the caller sends to the mouse (list first); `stored`
+   * false when nothing changed (no such macro, or storage refused the shorter list).
    */
-  removeMacro(index: number): { macroList: Macro[]; mouseKeys: KeyRecord[] };
+  removeMacro(index: number): { macroList: Macro[]; mouseKeys: KeyRecord[]; stored: boolean };
   /**
    * Applies `update` to the state's button table and to the keys of every stored profile, so a
    * change of a macro reaches every binding that points at it. With `table`, the state's table

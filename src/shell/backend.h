@@ -1,5 +1,6 @@
 // What the shell needs from a windowing toolkit. The GTK/WebKitGTK implementation is in
-// gtk_backend.cpp; tests use a recording fake. All calls but post() come on the main thread.
+// gtk_backend.cpp; tests use a recording fake. All calls but post() and launch_uri() come on the
+// main thread.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +17,17 @@ namespace shell {
 
 enum class WindowOp { Show, Hide, Unminimize, Focus };
 
-// A page message: the calling window, whether its page is the app's own, the message as JSON
-// text, and the one-shot reply.
-using MessageSink = std::function<void(std::string label, bool local, std::string json, Responder::Sink reply)>;
+// One call of the page: the lane it came on ("app" for every script of the page, "hid" for the
+// page's navigator.hid alone), the command, and its arguments as JSON text.
+struct PageMessage {
+  std::string lane;
+  std::string command;
+  std::string args;
+};
+
+// A page message: the calling window, whether its page is the app's own, the message, and the
+// one-shot reply.
+using MessageSink = std::function<void(std::string label, bool local, PageMessage message, Responder::Sink reply)>;
 
 class Backend {
  public:
@@ -51,7 +60,8 @@ class Backend {
                            std::function<void(std::optional<std::string>)> done) = 0;
   virtual void open_dialog(std::string_view parent, const Json& options,
                            std::function<void(std::vector<std::string>)> done) = 0;
-  // Opens a checked link with the system's handler, without a shell.
+  // Opens a checked link with the system's handler, without a shell. Called on a worker thread of
+  // the task run time (a launch can take a while), never after the run time has stopped.
   virtual Status launch_uri(const std::string& uri) = 0;
   // What WebHID in the page runs on (device source, chooser, grants file); after init. Without
   // a source the page gets no navigator.hid service.

@@ -32,6 +32,9 @@ struct Core : std::enable_shared_from_this<Core> {
 
   // Routes one page message: plugin commands through the runtime authority to their service,
   // every other name to the app's router. Always answers `reply` exactly once.
+  // WebHID's commands come only on the lane "hid", and that lane carries nothing else.
+  void dispatch(std::string label, bool local, PageMessage message, Responder::Sink reply);
+  // The same for a message given as one JSON text {cmd, args}, on the lane "app".
   void dispatch(std::string label, bool local, const std::string& json, Responder::Sink reply);
 
   // A reply sink that hands the answer to the main thread whatever thread answers.

@@ -3,6 +3,7 @@
 #include <glib-unix.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 
 #include "asset_resolver.h"
@@ -77,35 +78,122 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 #endif
 }
 
-// The context the answers to the page are built in. An answer can come long after its message
-// (an event poll waits for the next device event), and the context a message arrives in is one
-// the web view lets go after a few idle seconds: holding that one for the answer would leave its
-// whole script engine to be torn down by whichever answer drops the last reference, in the
-// middle of the run. This one is made once and lives as long as the process.
-JSCContext* answer_context() {
-  static JSCContext* context = jsc_context_new();
-  return context;
+// --- the page bridge ------------------------------------------------------------------------
+//
+// The page posts each call as one text: a header line "token\tlane\tid\tcommand" and the
+// arguments as JSON (config/page/internals.js). The host reads the text while the signal runs and
+// never keeps the message or builds a script value of its own: answers are queued per window and
+// handed to the page's receiver in batches, through a function call in the page, in the order
+// they were given. Nothing waits on a reply object, however long an answer takes.
+
+// The largest header the page writes (a UUID-based id and a command name), with room to spare.
+constexpr std::size_t kMaxHeader = 4096;
+// Arguments as UTF-8 bytes: the page's own bounds (in UTF-16 units) times three.
+constexpr std::size_t kMaxFileArgs = 3 * 24 * 1024 * 1024;
+constexpr std::size_t kMaxArgs = 3 * 1024 * 1024;
+constexpr int kMaxDepth = 300;
+
+bool is_file_command(std::string_view cmd) {
+  return cmd == "plugin:fs|write_file" || cmd == "plugin:fs|write_text_file";
 }
 
-gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                           gpointer user_data) {
+// The deepest nesting of arrays and objects in a JSON text, counted outside strings; stops early
+// once past `limit`.
+int json_depth(std::string_view text, int limit) {
+  int depth = 0, deepest = 0;
+  bool in_string = false, escaped = false;
+  for (char c : text) {
+    if (in_string) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') in_string = false;
+      continue;
+    }
+    if (c == '"') in_string = true;
+    else if (c == '[' || c == '{') {
+      if (++depth > deepest && (deepest = depth) > limit) return deepest;
+    } else if (c == ']' || c == '}') --depth;
+  }
+  return deepest;
+}
+
+void flush_answers(GtkWindowRecord* rec) {
+  rec->flush_source = 0;
+  if (rec->answers.empty() || !rec->view) return;
+  std::size_t size = 2;
+  for (const auto& a : rec->answers) size += a.size() + 1;
+  std::string batch;
+  batch.reserve(size);
+  batch += '[';
+  for (std::size_t i = 0; i < rec->answers.size(); ++i) {
+    if (i) batch += ',';
+    batch += rec->answers[i];
+  }
+  batch += ']';
+  rec->answers.clear();
+  rec->answers.shrink_to_fit();
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&args, "{sv}", "batch", g_variant_new_string(batch.c_str()));
+  GVariant* arguments = g_variant_ref_sink(g_variant_builder_end(&args));
+  static constexpr char kBody[] =
+      "const receive = window.__APP_HOST_RECEIVE__; if (typeof receive === 'function') receive(batch);";
+  // No callback: the page's return value is of no use, and the web view frees it itself.
+  webkit_web_view_call_async_javascript_function(rec->view, kBody, -1, arguments, nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr);
+  g_variant_unref(arguments);
+}
+
+// Queues one answer for the window's page; the queue goes out once the loop is idle, so the
+// answers given in one turn of the loop travel together.
+void queue_answer(GtkWindowRecord* rec, const std::string& id, bool ok, Json value) {
+  Json entry = Json::array({id, ok, std::move(value)});
+  rec->answers.push_back(entry.dump(-1, ' ', false, Json::error_handler_t::replace));
+  if (rec->flush_source) return;
+  rec->flush_source = g_idle_add_full(
+      G_PRIORITY_HIGH,
+      [](gpointer p) -> gboolean {
+        flush_answers(static_cast<GtkWindowRecord*>(p));
+        return G_SOURCE_REMOVE;
+      },
+      rec, nullptr);
+}
+
+void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer user_data) {
   auto* rec = static_cast<GtkWindowRecord*>(user_data);
-  char* json = jsc_value_to_json(value, 0);
-  std::string text = json ? json : "";
-  g_free(json);
-  // Answered on the main thread (the core sees to that), maybe much later.
-  WebKitScriptMessageReply* held = webkit_script_message_reply_ref(reply);
-  Responder::Sink sink = [held](bool ok, Json answer) {
-    Json envelope = ok ? Json{{"ok", true}, {"value", std::move(answer)}} : Json{{"ok", false}, {"error", std::move(answer)}};
-    const std::string out = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
-    JSCValue* reply_value = jsc_value_new_from_json(answer_context(), out.c_str());
-    webkit_script_message_reply_return_value(held, reply_value);
-    g_object_unref(reply_value);
-    webkit_script_message_reply_unref(held);
+  // The value belongs to the result, which the web view frees after this signal.
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!value || !jsc_value_is_string(value)) return rec->dropped("a message that is not the bridge's");
+  char* raw = jsc_value_to_string(value);
+  std::string text(raw ? raw : "");
+  g_free(raw);
+  const auto eol = text.find('\n');
+  if (eol == std::string::npos || eol > kMaxHeader) return rec->dropped("a message without the bridge's header");
+  std::string_view header(text.data(), eol);
+  std::string fields[4];
+  for (int i = 0; i < 4; ++i) {
+    const auto tab = i < 3 ? header.find('\t') : std::string_view::npos;
+    if (i < 3 && tab == std::string_view::npos) return rec->dropped("a message without the bridge's header");
+    fields[i] = std::string(header.substr(0, tab));
+    header = i < 3 ? header.substr(tab + 1) : std::string_view();
+  }
+  // Only the bridge script has the token: a frame's message, or one from a page of another run,
+  // goes unanswered (there is nobody to answer).
+  if (fields[0] != rec->token) return rec->dropped("a message without the bridge's token (from a frame?)");
+  const std::string& id = fields[2];
+  Responder::Sink sink = [rec, id, alive = rec->alive](bool ok, Json answer) {
+    if (*alive) queue_answer(rec, id, ok, std::move(answer));
   };
+  PageMessage message{std::move(fields[1]), std::move(fields[3]), text.substr(eol + 1)};
+  text.clear();
+  text.shrink_to_fit();
+  const std::size_t limit = is_file_command(message.command) ? kMaxFileArgs : kMaxArgs;
+  if (message.args.size() > limit)
+    return sink(false, "invalid invoke arguments: larger than the host takes (" + std::to_string(limit) + " bytes)");
+  if (json_depth(message.args, kMaxDepth) > kMaxDepth)
+    return sink(false, "invalid invoke arguments: nests deeper than the host reads");
   const char* uri = webkit_web_view_get_uri(rec->view);
-  rec->sink(rec->label, uri && is_app_origin(uri), std::move(text), std::move(sink));
-  return TRUE;
+  rec->sink(rec->label, uri && is_app_origin(uri), std::move(message), std::move(sink));
 }
 
 // --- how the web view draws ---------------------------------------------------------------
@@ -163,6 +251,25 @@ guint32 time_of_startup_id(const std::string& id) {
   return static_cast<guint32>(std::strtoul(id.c_str() + at + 5, nullptr, 10));
 }
 
+// The bridge script with this run's token in place of its mark.
+std::string with_token(std::string_view script, const std::string& token) {
+  std::string text(script);
+  static constexpr std::string_view kMark = "@BRIDGE_TOKEN@";
+  if (const auto at = text.find(kMark); at != std::string::npos) text.replace(at, kMark.size(), token);
+  return text;
+}
+
+gboolean on_user_input(GtkWidget*, GdkEvent* event, gpointer user_data) {
+  auto* rec = static_cast<GtkWindowRecord*>(user_data);
+  const GdkEventType type = gdk_event_get_event_type(event);
+  // A touch counts when it ends, as in browsers; a press of a modifier alone does not count.
+  if (type == GDK_TOUCH_BEGIN || type == GDK_TOUCH_UPDATE || type == GDK_TOUCH_CANCEL) return FALSE;
+  if (type == GDK_KEY_PRESS && event->key.is_modifier) return FALSE;
+  if (event->any.send_event) return FALSE;  // sent by another client, not the user
+  rec->user_input(g_get_monotonic_time());
+  return FALSE;
+}
+
 }  // namespace
 
 GtkBackend::GtkBackend() : main_thread_(std::this_thread::get_id()), alive_(std::make_shared<std::atomic<bool>>(true)) {}
@@ -179,11 +286,15 @@ GtkBackend::~GtkBackend() {
       g_signal_handlers_disconnect_by_data(rec->view, rec.get());
     }
     if (rec->window) g_signal_handlers_disconnect_by_data(rec->window, rec.get());
+    if (rec->flush_source) g_source_remove(rec->flush_source);
   }
 }
 
 Status GtkBackend::init(const vornax::AppContext& context) {
   context_ = &context;
+  gchar* token = g_uuid_string_random();
+  bridge_token_ = token;
+  g_free(token);
   main_thread_ = std::this_thread::get_id();
   // The program's name and class are the identifier: the window's WM_CLASS (X11) and application
   // id (Wayland), by which the desktop matches it with its desktop entry and icon.
@@ -243,12 +354,14 @@ Status GtkBackend::create_window(const vornax::WindowConfig& config, MessageSink
     webkit_user_content_manager_add_script(content_, s);
     webkit_user_script_unref(s);
   };
-  add_script(context_->internals_script);
+  rec->token = bridge_token_;
+  rec->alive = alive_;
+  add_script(with_token(context_->internals_script, bridge_token_));
   if (context_->with_global_api)
     for (auto script : context_->global_api_scripts) add_script(script);
   add_hid_page_script(content_, config.label);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content_, "__app_host__", nullptr);
-  g_signal_connect(content_, "script-message-with-reply-received::__app_host__", G_CALLBACK(on_script_message), rec.get());
+  webkit_user_content_manager_register_script_message_handler(content_, "__app_host__");
+  g_signal_connect(content_, "script-message-received::__app_host__", G_CALLBACK(on_script_message), rec.get());
 #ifdef VORNAX08_PROBE
   probe::on_content_manager(content_);
 #endif
@@ -259,6 +372,10 @@ Status GtkBackend::create_window(const vornax::WindowConfig& config, MessageSink
   g_signal_connect(rec->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(rec->view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(rec->window, "delete-event", G_CALLBACK(on_delete), rec.get());
+  // The user's own input to the page, as the toolkit delivered it: what a page call that asks for
+  // the user's consent (the device chooser) must follow.
+  for (const char* signal : {"button-press-event", "button-release-event", "key-press-event", "touch-event"})
+    g_signal_connect(rec->view, signal, G_CALLBACK(on_user_input), rec.get());
   gtk_container_add(GTK_CONTAINER(rec->window), GTK_WIDGET(rec->view));
   const std::string start = std::string(kAppOrigin) + "/" + config.url;
   webkit_web_view_load_uri(rec->view, start.c_str());

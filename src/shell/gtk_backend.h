@@ -4,6 +4,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,6 +22,35 @@ struct GtkWindowRecord {
   WebKitWebView* view = nullptr;
   MessageSink sink;
   std::function<void(WindowEvent&)> handler;
+  // The page bridge: the run's token, answers waiting to go to the page, the idle source that
+  // sends them, and the backend's alive flag for answers that come late.
+  std::string token;
+  std::vector<std::string> answers;
+  guint flush_source = 0;
+  std::shared_ptr<std::atomic<bool>> alive;
+  bool told_dropped = false;
+  // The user's input to the page: the time of the last press (monotonic, microseconds) and
+  // whether a call asking for the user's consent has used it already.
+  gint64 last_input_us = 0;
+  bool input_used = true;
+
+  void user_input(gint64 now_us) {
+    last_input_us = now_us;
+    input_used = false;
+  }
+  // True once for each user input of the last `window_us`.
+  bool take_user_input(gint64 now_us, gint64 window_us) {
+    if (input_used || now_us - last_input_us > window_us) return false;
+    input_used = true;
+    return true;
+  }
+  // A message that is not the bridge's: said once per window, then dropped silently.
+  void dropped(const char* what) {
+    if (told_dropped) return;
+    told_dropped = true;
+    std::fprintf(stderr, "bridge: dropped %s; further ones are dropped silently\n", what);
+    std::fflush(stderr);
+  }
 };
 
 // One tray icon: the StatusNotifierItem where a tray host takes it, the XEmbed icon (shown only
@@ -83,6 +114,7 @@ class GtkBackend final : public Backend {
   std::shared_ptr<std::atomic<bool>> alive_;
   std::vector<guint> watches_;  // fd sources, removed with the backend
   std::string activation_token_;  // for the next Focus
+  std::string bridge_token_;      // this run's, in the bridge script and in every page message
 };
 
 // The X server's current time for `window`, or GDK_CURRENT_TIME off X11 (gtk_x11.cpp: kept apart,

@@ -185,6 +185,11 @@ hid::Platform GtkBackend::hid_platform() {
       return true;
     });
   }
+  // A browser lets a page act on the user's input for a few seconds (its transient activation).
+  p.take_user_input = [this] {
+    GtkWindowRecord* rec = window(hid::kWindow);
+    return rec && rec->take_user_input(g_get_monotonic_time(), 5 * G_USEC_PER_SEC);
+  };
   if (!p.chooser)
     p.chooser = [this](std::vector<hid::ChooserEntry> rows, std::function<void(std::optional<std::string>)> done) {
       show_chooser(parent_window("main"), std::move(rows), std::move(done));

@@ -16,27 +16,105 @@ enum ItemType : std::uint8_t { kMain = 0, kGlobal = 1, kLocal = 2 };
 // Main item tags.
 constexpr std::uint8_t kInput = 0x8, kOutput = 0x9, kCollection = 0xA, kFeature = 0xB, kEndCollection = 0xC;
 // Global item tags.
-constexpr std::uint8_t kUsagePage = 0x0, kReportSize = 0x7, kReportId = 0x8, kReportCount = 0x9, kPush = 0xA,
-                       kPop = 0xB;
+constexpr std::uint8_t kUsagePage = 0x0, kLogicalMinimum = 0x1, kLogicalMaximum = 0x2, kPhysicalMinimum = 0x3,
+                       kPhysicalMaximum = 0x4, kUnitExponent = 0x5, kUnit = 0x6, kReportSize = 0x7, kReportId = 0x8,
+                       kReportCount = 0x9, kPush = 0xA, kPop = 0xB;
 // Local item tags.
-constexpr std::uint8_t kUsage = 0x0, kUsageMinimum = 0x1;
+constexpr std::uint8_t kUsage = 0x0, kUsageMinimum = 0x1, kUsageMaximum = 0x2;
 
 struct Globals {
   std::uint32_t usage_page = 0;
+  std::int32_t logical_minimum = 0, logical_maximum = 0, physical_minimum = 0, physical_maximum = 0;
+  std::uint32_t unit_exponent = 0, unit = 0;
   std::uint32_t report_size = 0;
   std::uint32_t report_count = 0;
   std::uint32_t report_id = 0;
 };
 
+// A Usage, Usage Minimum or Usage Maximum item as given, completed with the usage page in force
+// when it came.
+struct LocalUsage {
+  std::uint8_t tag = kUsage;
+  std::uint32_t usage = 0;  // extended: page << 16 | id
+  bool extended = false;    // a four-byte item that names its own page
+};
+
+std::uint32_t with_page(std::uint32_t page, std::uint32_t value) { return (page << 16) | (value & 0xFFFF); }
+
+// The item's data as a signed number of its own width.
+std::int32_t signed_value(std::uint32_t value, std::size_t size) {
+  if (size == 1) return static_cast<std::int8_t>(value);
+  if (size == 2) return static_cast<std::int16_t>(value);
+  return static_cast<std::int32_t>(value);
+}
+
 void add_id(std::vector<std::uint8_t>& ids, std::uint8_t id) {
   if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
 }
 
-ParseResult refuse(std::string why) { return {std::nullopt, std::move(why)}; }
+std::vector<std::uint8_t>& ids_of(Collection& c, Direction d) {
+  return d == Direction::Input ? c.input_ids : d == Direction::Output ? c.output_ids : c.feature_ids;
+}
+
+ParseResult refuse(std::string why) { return {std::nullopt, std::move(why), ""}; }
 
 std::string hex_byte(std::uint8_t b) {
   static constexpr char kDigits[] = "0123456789abcdef";
   return std::string("0x") + kDigits[b >> 4] + kDigits[b & 15];
+}
+
+// Items the kernel logs and skips: the first is named, the rest counted.
+struct Skipped {
+  std::size_t count = 0;
+  std::string first;
+  void add(std::string what) {
+    if (count++ == 0) first = std::move(what);
+  }
+  std::string notice() const {
+    if (count == 0) return "";
+    if (count == 1) return "skipped " + first;
+    return "skipped " + std::to_string(count) + " reserved or unknown items, the first " + first;
+  }
+};
+
+// The usages of a main item: those given with a short item take the usage page in force at the
+// main item when a Usage Page came after them (as the kernel completes them), back to the last
+// one that already has it.
+void complete_usages(std::vector<LocalUsage>& usages, std::uint32_t page) {
+  for (auto it = usages.rbegin(); it != usages.rend(); ++it) {
+    if (it->extended) continue;
+    if ((it->usage >> 16) == page) break;
+    it->usage = with_page(page, it->usage);
+  }
+}
+
+ReportItem make_item(Direction direction, std::uint32_t data, const Globals& g, std::vector<LocalUsage> usages) {
+  ReportItem item;
+  item.direction = direction;
+  item.report_id = static_cast<std::uint8_t>(g.report_id);
+  item.flags = static_cast<std::uint16_t>(data & 0x1FF);
+  complete_usages(usages, g.usage_page);
+  std::optional<std::uint32_t> minimum, maximum;
+  for (const auto& u : usages) {
+    if (u.tag == kUsage) item.usages.push_back(u.usage);
+    if (u.tag == kUsageMinimum) minimum = u.usage;
+    if (u.tag == kUsageMaximum) maximum = u.usage;
+  }
+  // A range stands for the item's usages unless Usage items name them one by one.
+  if ((minimum || maximum) && item.usages.empty()) {
+    item.is_range = true;
+    item.usage_minimum = minimum.value_or(with_page(g.usage_page, 0));
+    item.usage_maximum = maximum.value_or(item.usage_minimum);
+  }
+  item.report_size = g.report_size;
+  item.report_count = g.report_count;
+  item.unit = g.unit;
+  item.unit_exponent = g.unit_exponent;
+  item.logical_minimum = g.logical_minimum;
+  item.logical_maximum = g.logical_maximum;
+  item.physical_minimum = g.physical_minimum;
+  item.physical_maximum = g.physical_maximum;
+  return item;
 }
 
 }  // namespace
@@ -50,17 +128,24 @@ const std::map<std::uint8_t, std::uint32_t>& Descriptor::sizes(Direction d) cons
   return feature_bytes;
 }
 
+std::uint32_t Descriptor::largest(Direction d) const {
+  std::uint32_t most = 0;
+  for (const auto& [id, bytes] : sizes(d)) most = std::max(most, bytes);
+  return most;
+}
+
 ParseResult parse_descriptor(const Bytes& bytes) {
   if (bytes.empty()) return refuse("empty report descriptor");
+  if (bytes.size() > kMaxDescriptorBytes)
+    return refuse("report descriptor of " + std::to_string(bytes.size()) + " bytes, more than the " +
+                  std::to_string(kMaxDescriptorBytes) + " HID allows");
   Descriptor out;
   Globals g;
   std::vector<Globals> pushed;
   std::vector<Collection> open;  // innermost last
-  std::vector<std::uint32_t> usages;
-  std::uint32_t usage_minimum = 0;
-  bool has_usage_minimum = false;
+  std::vector<LocalUsage> usages;
   std::map<std::uint8_t, std::uint64_t> bits[3];
-  bool unnumbered_data = false;
+  Skipped skipped;
 
   std::size_t at = 0;
   while (at < bytes.size()) {
@@ -84,6 +169,17 @@ ParseResult parse_descriptor(const Bytes& bytes) {
     if (type == kGlobal) {
       switch (tag) {
         case kUsagePage: g.usage_page = value; break;
+        case kLogicalMinimum: g.logical_minimum = signed_value(value, size); break;
+        // As the kernel reads them: a maximum is signed only when its minimum is negative.
+        case kLogicalMaximum:
+          g.logical_maximum = g.logical_minimum < 0 ? signed_value(value, size) : static_cast<std::int32_t>(value);
+          break;
+        case kPhysicalMinimum: g.physical_minimum = signed_value(value, size); break;
+        case kPhysicalMaximum:
+          g.physical_maximum = g.physical_minimum < 0 ? signed_value(value, size) : static_cast<std::int32_t>(value);
+          break;
+        case kUnitExponent: g.unit_exponent = value; break;
+        case kUnit: g.unit = value; break;
         case kReportSize: g.report_size = value; break;
         case kReportCount: g.report_count = value; break;
         case kReportId:
@@ -101,29 +197,33 @@ ParseResult parse_descriptor(const Bytes& bytes) {
           g = pushed.back();
           pushed.pop_back();
           break;
-        default: break;  // logical/physical extents, units: not needed here
+        default: break;
       }
       continue;
     }
     if (type == kLocal) {
-      if (tag == kUsage) usages.push_back(size == 4 ? value : (g.usage_page << 16) | (value & 0xFFFF));
-      if (tag == kUsageMinimum) {
-        usage_minimum = size == 4 ? value : (g.usage_page << 16) | (value & 0xFFFF);
-        has_usage_minimum = true;
-      }
+      if (tag == kUsage || tag == kUsageMinimum || tag == kUsageMaximum)
+        usages.push_back({tag, size == 4 ? value : with_page(g.usage_page, value), size == 4});
       continue;
     }
-    if (type != kMain) return refuse("reserved item type at byte " + std::to_string(item_at));
+    if (type != kMain) {
+      skipped.add("reserved item " + hex_byte(prefix) + " at byte " + std::to_string(item_at));
+      continue;
+    }
 
     switch (tag) {
       case kCollection: {
         if (open.size() >= kMaxDepth) return refuse("collections nested too deeply");
-        if (value > 0xFF) return refuse("collection type out of range at byte " + std::to_string(item_at));
+        // The collection's usage as it was given: its first Usage (else its Usage Minimum, else
+        // the usage page alone).
+        const auto first = std::find_if(usages.begin(), usages.end(), [](const LocalUsage& u) { return u.tag == kUsage; });
+        const auto minimum = std::find_if(usages.begin(), usages.end(), [](const LocalUsage& u) { return u.tag == kUsageMinimum; });
+        const std::uint32_t usage = first != usages.end() ? first->usage : minimum != usages.end() ? minimum->usage : g.usage_page << 16;
         Collection c;
-        const std::uint32_t usage = !usages.empty() ? usages.front() : has_usage_minimum ? usage_minimum : g.usage_page << 16;
         c.usage_page = static_cast<std::uint16_t>(usage >> 16);
         c.usage = static_cast<std::uint16_t>(usage & 0xFFFF);
-        c.type = static_cast<std::uint8_t>(value);
+        c.type = static_cast<std::uint8_t>(value & 0xFF);  // the kernel reads the low byte of a longer one
+        c.items_begin = out.items.size();
         open.push_back(std::move(c));
         break;
       }
@@ -131,38 +231,98 @@ ParseResult parse_descriptor(const Bytes& bytes) {
         if (open.empty()) return refuse("end of collection without a collection at byte " + std::to_string(item_at));
         Collection done = std::move(open.back());
         open.pop_back();
+        done.items_end = out.items.size();
         (open.empty() ? out.collections : open.back().children).push_back(std::move(done));
         break;
       }
       case kInput:
       case kOutput:
       case kFeature: {
-        const int dir = tag == kInput ? 0 : tag == kOutput ? 1 : 2;
+        const Direction direction = tag == kInput ? Direction::Input : tag == kOutput ? Direction::Output : Direction::Feature;
         const std::uint64_t item_bits = std::uint64_t(g.report_size) * g.report_count;
         if (item_bits > std::uint64_t(kMaxReportBytes) * 8) return refuse("report item at byte " + std::to_string(item_at) + " is too large");
         const auto id = static_cast<std::uint8_t>(g.report_id);
-        if (g.report_id == 0) unnumbered_data = true;
-        std::uint64_t& total = bits[dir][id];
+        std::uint64_t& total = bits[static_cast<int>(direction)][id];
         total += item_bits;
         if (total > std::uint64_t(kMaxReportBytes) * 8) return refuse("report " + std::to_string(id) + " is too large");
         if (!open.empty()) {
-          Collection& c = open.back();
-          add_id(dir == 0 ? c.input_ids : dir == 1 ? c.output_ids : c.feature_ids, id);
+          out.items.push_back(make_item(direction, value, g, std::move(usages)));
+          for (auto& c : open) add_id(ids_of(c, direction), id);
         }
         break;
       }
-      default: return refuse("reserved main item at byte " + std::to_string(item_at));
+      default: skipped.add("reserved main item " + hex_byte(prefix) + " at byte " + std::to_string(item_at)); break;
     }
     usages.clear();
-    has_usage_minimum = false;
   }
   if (!open.empty()) return refuse("collection not closed at the end of the descriptor");
   if (out.collections.empty()) return refuse("no top-level collection");
-  if (out.numbered && unnumbered_data) return refuse("the descriptor numbers some of its reports but not all");
   std::map<std::uint8_t, std::uint32_t>* sizes[3] = {&out.input_bytes, &out.output_bytes, &out.feature_bytes};
   for (int d = 0; d < 3; ++d)
     for (const auto& [id, b] : bits[d]) (*sizes[d])[id] = static_cast<std::uint32_t>((b + 7) / 8);
-  return {std::move(out), ""};
+  return {std::move(out), "", skipped.notice()};
+}
+
+namespace {
+
+constexpr std::uint16_t kPageGenericDesktop = 0x01, kPageKeyboard = 0x07, kPageFido = 0xF1D0;
+
+// Reports browsers never give a page, whatever the blocklist says: those of keyboards, keypads,
+// pointers and mice (their feature reports excepted) and of system controls.
+bool always_protected(const Collection& c, Direction d) {
+  if (c.usage_page == kPageKeyboard) return true;
+  if (c.usage_page != kPageGenericDesktop) return false;
+  if (c.usage == 0x01 || c.usage == 0x02 || c.usage == 0x06 || c.usage == 0x07) return d != Direction::Feature;
+  return (c.usage >= 0x80 && c.usage <= 0x8F) || (c.usage >= 0xA0 && c.usage <= 0xB6);
+}
+
+// A rule of the standard's blocklist: the reports of the top-level collections it matches.
+struct Rule {
+  std::optional<std::uint16_t> vendor_id, usage_page;
+  std::optional<Direction> direction;
+};
+
+const Rule kBlocklist[] = {
+    {std::nullopt, kPageFido, std::nullopt},       // FIDO security keys
+    {0x0B0E, 0xFF00, Direction::Output},           // a headset maker's proprietary commands
+};
+
+constexpr Direction kDirections[] = {Direction::Input, Direction::Output, Direction::Feature};
+
+const std::vector<std::uint8_t>& ids_of(const Collection& c, Direction d) {
+  return d == Direction::Input ? c.input_ids : d == Direction::Output ? c.output_ids : c.feature_ids;
+}
+
+}  // namespace
+
+Protection protection(const Descriptor& d, std::uint16_t vendor_id, std::uint16_t /*product_id*/) {
+  Protection p;
+  for (const auto& c : d.collections) {
+    if (c.usage_page == kPageFido) p.fido = true;
+    for (const auto& rule : kBlocklist) {
+      if ((rule.vendor_id && *rule.vendor_id != vendor_id) || (rule.usage_page && *rule.usage_page != c.usage_page)) continue;
+      for (Direction dir : kDirections)
+        if (!rule.direction || *rule.direction == dir)
+          for (std::uint8_t id : ids_of(c, dir)) p.hidden[static_cast<int>(dir)].set(id);
+    }
+  }
+  const bool any_protected = std::any_of(d.collections.begin(), d.collections.end(), [](const Collection& c) {
+    return std::any_of(std::begin(kDirections), std::end(kDirections), [&](Direction dir) { return always_protected(c, dir); });
+  });
+  for (Direction dir : kDirections) {
+    const int k = static_cast<int>(dir);
+    p.blocked[k] = p.hidden[k];
+    // A report counts as part of the first top-level collection that has it; a report the
+    // descriptor does not have is protected when any collection of the interface is.
+    for (int id = 0; id < 256; ++id) {
+      const auto owner = std::find_if(d.collections.begin(), d.collections.end(), [&](const Collection& c) {
+        const auto& ids = ids_of(c, dir);
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+      });
+      if (owner != d.collections.end() ? always_protected(*owner, dir) : any_protected) p.blocked[k].set(static_cast<std::size_t>(id));
+    }
+  }
+  return p;
 }
 
 std::optional<std::vector<Filter>> parse_filters(const Json& filters, std::string* error) {
@@ -268,21 +428,116 @@ std::optional<Bytes> from_hex(std::string_view text) {
   return out;
 }
 
-Json collections_json(const std::vector<Collection>& collections) {
-  Json out = Json::array();
-  auto reports = [](const std::vector<std::uint8_t>& ids) {
-    Json list = Json::array();
-    for (std::uint8_t id : ids) list.push_back({{"reportId", id}});
-    return list;
+namespace {
+
+std::int32_t nibble(std::uint32_t value, int index) {
+  const auto n = static_cast<std::int32_t>((value >> (4 * index)) & 0xF);
+  return n >= 8 ? n - 16 : n;
+}
+
+const char* unit_system(std::uint32_t unit) {
+  switch (unit & 0xF) {
+    case 0x0: return "none";
+    case 0x1: return "si-linear";
+    case 0x2: return "si-rotation";
+    case 0x3: return "english-linear";
+    case 0x4: return "english-rotation";
+    case 0xF: return "vendor-defined";
+    default: return "reserved";
+  }
+}
+
+// One HIDReportItem. Usages only when the item has them one by one, the bounds only for a range;
+// no strings, as no string descriptor of the device is read.
+Json item_json(const ReportItem& item) {
+  const auto bit = [&](int b) { return (item.flags >> b & 1) != 0; };
+  Json j = {{"isConstant", bit(0)},
+            {"isArray", !bit(1)},
+            {"isAbsolute", !bit(2)},
+            {"wrap", bit(3)},
+            {"isLinear", !bit(4)},
+            {"hasPreferredState", !bit(5)},
+            {"hasNull", bit(6)},
+            {"isVolatile", bit(7)},
+            {"isBufferedBytes", bit(8)},
+            {"isRange", item.is_range},
+            {"reportSize", std::min<std::uint32_t>(item.report_size, 0xFFFF)},
+            {"reportCount", std::min<std::uint32_t>(item.report_count, 0xFFFF)},
+            {"unitExponent", nibble(item.unit_exponent, 0)},
+            {"unitSystem", unit_system(item.unit)},
+            {"unitFactorLengthExponent", nibble(item.unit, 1)},
+            {"unitFactorMassExponent", nibble(item.unit, 2)},
+            {"unitFactorTimeExponent", nibble(item.unit, 3)},
+            {"unitFactorTemperatureExponent", nibble(item.unit, 4)},
+            {"unitFactorCurrentExponent", nibble(item.unit, 5)},
+            {"unitFactorLuminousIntensityExponent", nibble(item.unit, 6)},
+            {"logicalMinimum", item.logical_minimum},
+            {"logicalMaximum", item.logical_maximum},
+            {"physicalMinimum", item.physical_minimum},
+            {"physicalMaximum", item.physical_maximum},
+            {"strings", Json::array()}};
+  if (item.is_range) {
+    j["usageMinimum"] = item.usage_minimum;
+    j["usageMaximum"] = item.usage_maximum;
+  } else if (!item.usages.empty()) {
+    j["usages"] = item.usages;
+  }
+  return j;
+}
+
+// One collection and its children; `table` maps an item to its index in the top-level
+// collection's item table (-1: hidden).
+Json collection_json(const Descriptor& d, const Protection& p, const Collection& c, const std::vector<std::int64_t>& table) {
+  struct Report {
+    std::uint8_t id;
+    std::vector<std::int64_t> items;
   };
-  for (const auto& c : collections)
-    out.push_back({{"usagePage", c.usage_page},
-                   {"usage", c.usage},
-                   {"type", c.type},
-                   {"children", collections_json(c.children)},
-                   {"inputReports", reports(c.input_ids)},
-                   {"outputReports", reports(c.output_ids)},
-                   {"featureReports", reports(c.feature_ids)}});
+  std::vector<Report> reports[3];
+  std::vector<std::int64_t> slot(3 * 256, -1);  // per direction and id: the report's place in its list
+  for (std::size_t i = c.items_begin; i < c.items_end; ++i) {
+    const ReportItem& item = d.items[i];
+    const int dir = static_cast<int>(item.direction);
+    if (p.hidden[dir][item.report_id]) continue;
+    std::int64_t& s = slot[static_cast<std::size_t>(dir * 256 + item.report_id)];
+    if (s < 0) {
+      s = static_cast<std::int64_t>(reports[dir].size());
+      reports[dir].push_back({item.report_id, {}});
+    }
+    reports[dir][static_cast<std::size_t>(s)].items.push_back(table[i]);
+  }
+  Json lists[3] = {Json::array(), Json::array(), Json::array()};
+  for (int dir = 0; dir < 3; ++dir)
+    for (auto& r : reports[dir]) lists[dir].push_back({{"reportId", r.id}, {"items", std::move(r.items)}});
+  Json children = Json::array();
+  for (const auto& child : c.children) children.push_back(collection_json(d, p, child, table));
+  return {{"usagePage", c.usage_page},
+          {"usage", c.usage},
+          {"type", c.type},
+          {"children", std::move(children)},
+          {"inputReports", std::move(lists[0])},
+          {"outputReports", std::move(lists[1])},
+          {"featureReports", std::move(lists[2])}};
+}
+
+}  // namespace
+
+Json collections_json(const Descriptor& d, const Protection& p) {
+  Json out = Json::array();
+  std::vector<std::int64_t> table(d.items.size(), -1);
+  for (const auto& c : d.collections) {
+    Json items = Json::array();
+    for (std::size_t i = c.items_begin; i < c.items_end; ++i) {
+      const ReportItem& item = d.items[i];
+      if (p.hidden[static_cast<int>(item.direction)][item.report_id]) continue;
+      table[i] = static_cast<std::int64_t>(items.size());
+      items.push_back(item_json(item));
+    }
+    // A collection whose every report is hidden is not shown at all.
+    if (c.items_begin != c.items_end && items.empty()) continue;
+    Json j = collection_json(d, p, c, table);
+    j["itemTable"] = std::move(items);
+    out.push_back(std::move(j));
+  }
   return out;
 }
 

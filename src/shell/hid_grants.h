@@ -22,12 +22,16 @@ bool same_device(const GrantKey& a, const GrantKey& b);
 
 class GrantStore {
  public:
-  // Loads `path`. A missing file is an empty store; a damaged one is moved aside (renamed with a
-  // ".corrupt" suffix, so nothing is lost) and the store starts empty: see `notice`.
+  // Loads `path`. A missing file is an empty store. A damaged one (not JSON of this format, larger
+  // than the bound, or no regular file: a symbolic link, a directory, a FIFO, a device) is moved
+  // aside (renamed with a ".corrupt" suffix, so nothing is lost) and the store starts empty. A file
+  // that cannot be read is left as it is and never written in this run: grants made then hold
+  // until the program ends. Either way `notice` says so.
   explicit GrantStore(std::string path);
 
   bool granted(const std::string& origin, const GrantKey& key) const;
-  // Adds the grant and writes the file; the grant holds for this run even when the write fails.
+  // Adds the grant and writes the file; the grant holds for this run even when the write fails
+  // or the file is not written in this run.
   void grant(const std::string& origin, const GrantKey& key);
   void forget(const std::string& origin, const GrantKey& key);
 
@@ -42,10 +46,16 @@ class GrantStore {
     GrantKey key;
   };
   void load();
+  // Moves the damaged file aside, or keeps it unwritten when it cannot be moved.
+  void set_aside(const std::string& why);
+  // Keeps a file that could not be read (`err`), unwritten.
+  void keep_unread(int err);
   void save();
 
   std::string path_;
   std::vector<Entry> entries_;
+  // False when the file on disk could not be read or set aside: it is then never replaced.
+  bool writable_ = true;
 };
 
 }  // namespace shell::hid

@@ -67,14 +67,18 @@ void Service::stop() {
 void Service::attached(InterfaceInfo info) {
   if (!running_) return;
   ParseResult parsed = parse_descriptor(info.descriptor);
+  const std::string name = "interface " + (info.node.empty() ? info.id : info.node) + " (" + info.product_name + ")";
   if (!parsed.descriptor) {
-    notice("interface " + (info.node.empty() ? info.id : info.node) + " (" + info.product_name + ") left out: " + parsed.error);
+    notice(name + " left out: " + parsed.error);
     return;
   }
+  if (!parsed.notice.empty()) notice(name + ": " + parsed.notice);
   if (devices_.count(info.id)) detached(info.id);
   Device d;
   d.page_id = std::to_string(next_page_id_++).insert(0, 1, 'h');
   d.descriptor = std::move(*parsed.descriptor);
+  d.protection = protection(d.descriptor, info.vendor_id, info.product_id);
+  d.shown = !collections_json(d.descriptor, d.protection).empty();
   d.key = GrantKey{info.vendor_id, info.product_id, info.serial, info.product_name};
   d.info = std::move(info);
   const std::string id = d.info.id;
@@ -96,7 +100,7 @@ void Service::input(const std::string& id, Bytes raw) {
   const auto it = devices_.find(id);
   if (it == devices_.end() || !it->second.opened) return;
   const Split split = split_input(it->second.descriptor, raw);
-  if (!split.ok) return;
+  if (!split.ok || it->second.protection.is_blocked(Direction::Input, split.report_id)) return;
   push(Json{{"type", "input"}, {"id", it->second.page_id}, {"reportId", split.report_id}, {"data", to_hex(split.data)}}, true);
 }
 
@@ -161,7 +165,8 @@ void Service::op_events(Invoke& invoke) {
 
 // ---------------------------------------------------------------- lookups
 
-bool Service::is_granted(const Device& d) const { return grants_.granted(kOrigin, d.key); }
+// An interface with nothing left to show once its protected reports are out is never the page's.
+bool Service::is_granted(const Device& d) const { return d.shown && grants_.granted(kOrigin, d.key); }
 
 Service::Device* Service::by_page_id(const std::string& page_id) {
   for (auto& [id, d] : devices_)
@@ -183,7 +188,7 @@ Json Service::device_json(const Device& d) const {
               {"vendorId", d.info.vendor_id},
               {"productId", d.info.product_id},
               {"productName", d.info.product_name},
-              {"collections", collections_json(d.descriptor.collections)}};
+              {"collections", collections_json(d.descriptor, d.protection)}};
 }
 
 // ---------------------------------------------------------------- calls
@@ -218,12 +223,18 @@ void Service::op_get_devices(Invoke& invoke) {
 }
 
 void Service::op_request_device(Invoke& invoke) {
+  // The host's own check of the user's consent, whatever the page says: a chooser follows only
+  // an input the window received, and one input opens one chooser.
+  if (choosing_) return reject(invoke, "InvalidStateError", "A device chooser is already open.");
+  if (!platform_.take_user_input || !platform_.take_user_input())
+    return reject(invoke, "SecurityError", "Must be handling a user gesture to show a permission request.");
   std::string error;
   const auto filters = parse_filters(invoke.payload.value("filters", Json()), &error);
   if (!filters) return reject(invoke, "TypeError", error);
-  if (choosing_) return reject(invoke, "InvalidStateError", "A device chooser is already open.");
   std::vector<ChooserEntry> rows;
   for (const auto& [id, d] : devices_) {
+    // As in browsers, a security key's interface is never offered.
+    if (!d.shown || d.protection.fido) continue;
     if (!matches_any(*filters, d.info.vendor_id, d.info.product_id, d.descriptor.collections)) continue;
     auto same = std::find_if(rows.begin(), rows.end(), [&](const ChooserEntry& r) { return r.physical == d.info.physical; });
     if (same == rows.end()) {
@@ -247,7 +258,7 @@ void Service::op_request_device(Invoke& invoke) {
         if (d.info.physical == *physical) grants_.grant(kOrigin, d.key);
       if (!grants_.notice.empty()) notice(std::exchange(grants_.notice, {}));
       for (const auto& [id, d] : devices_)
-        if (d.info.physical == *physical) list.push_back(device_json(d));
+        if (d.info.physical == *physical && is_granted(d)) list.push_back(device_json(d));
     }
     r.resolve(std::move(list));
   });
@@ -339,6 +350,8 @@ void Service::op_send(Invoke& invoke, Direction direction) {
   if (!report_id || !data) return reject(invoke, "TypeError", "A report needs a report id of 0..255 and its data.");
   Framed framed = frame_report(d->descriptor, direction, *report_id, *data);
   if (!framed.bytes) return reject(invoke, "NotAllowedError", framed.error);
+  if (d->protection.is_blocked(direction, *report_id))
+    return reject(invoke, "NotAllowedError", "The report " + std::to_string(*report_id) + " is protected; a page may not use it.");
   const std::string id = d->info.id;
   const std::string page_id = d->page_id;
   const bool feature = direction == Direction::Feature;
@@ -370,12 +383,17 @@ void Service::op_receive_feature(Invoke& invoke) {
   const auto size = sizes.find(*report_id);
   if (size == sizes.end())
     return reject(invoke, "NotAllowedError", "The device has no feature report with id " + std::to_string(*report_id) + ".");
+  if (d->protection.is_blocked(Direction::Feature, *report_id))
+    return reject(invoke, "NotAllowedError", "The report " + std::to_string(*report_id) + " is protected; a page may not use it.");
+  // As in browsers, the buffer holds the longest feature report of the interface and its id
+  // byte: a device may answer with more than the report declares (some declare none at all).
+  const std::size_t length = std::size_t(d->descriptor.largest(Direction::Feature)) + 1;
   const std::string id = d->info.id;
   const std::string page_id = d->page_id;
   const bool numbered = d->descriptor.numbered;
   std::weak_ptr<bool> alive = alive_;
   Responder r = invoke.responder;
-  platform_.source->get_feature(id, *report_id, size->second + 1, [this, alive, r, id, page_id, numbered](std::string error, Bytes raw) {
+  platform_.source->get_feature(id, *report_id, length, [this, alive, r, id, page_id, numbered](std::string error, Bytes raw) {
     if (alive.expired()) return;
     const auto it = devices_.find(id);
     if (it == devices_.end() || it->second.page_id != page_id)

@@ -42,6 +42,9 @@ struct Platform {
   std::string grants_path;
   // Where notices go (a damaged grants file, a refused descriptor); standard error by default.
   std::function<void(const std::string&)> log;
+  // Takes the user's latest input to the window's page, when it came within the last moments and
+  // no chooser took it yet: true at most once per input. Without it no chooser opens.
+  std::function<bool()> take_user_input;
 };
 
 class Service final : public SourceEvents {
@@ -70,6 +73,8 @@ class Service final : public SourceEvents {
     std::string page_id;  // the page's name of the interface, never reused in this run
     InterfaceInfo info;
     Descriptor descriptor;
+    Protection protection;  // the reports the page may not use
+    bool shown = false;     // something is left to show the page once protected reports are out
     GrantKey key;
     bool opened = false;
     bool opening = false;               // an open is under way at the source

@@ -2,8 +2,12 @@
 // $VORNAX08_HID_SOCKET (the tests' virtual mouse), in place of udev and hidraw. The host is the
 // client: it connects at start and again every second while the connection is lost; a lost
 // connection counts as every interface detached. Malformed lines are logged and skipped.
+// Lines to the device side are queued and written whenever the socket takes them, so a device side
+// that stops reading never holds the main loop: a write's `done` comes once its line is on the
+// socket, and past a bound of queued bytes new calls fail at once ("EAGAIN").
 // Compiled into the probe build only, never into the product.
 #include <errno.h>
+#include <fcntl.h>
 #include <glib-unix.h>
 #include <glib.h>
 #include <sys/socket.h>
@@ -23,6 +27,8 @@ namespace shell::hid {
 namespace {
 
 constexpr guint kReconnectSeconds = 1;
+// What may wait for a device side that does not read: thousands of reports.
+constexpr std::size_t kMaxQueuedBytes = 1 << 20;
 
 class SocketSource final : public DeviceSource {
  public:
@@ -44,28 +50,39 @@ class SocketSource final : public DeviceSource {
 
   void open(const std::string& id, Done done) override {
     if (!attached_.count(id)) return done("ENODEV");
+    std::string line = wire::open_line(id);
+    if (!has_room(line.size())) return done("EAGAIN");
     pending_opens_[id].push_back(std::move(done));
-    send(wire::open_line(id));
+    enqueue(std::move(line), nullptr);
   }
 
   void close(const std::string& id) override {
-    if (attached_.count(id)) send(wire::close_line(id));
+    if (!attached_.count(id)) return;
+    std::string line = wire::close_line(id);
+    if (!has_room(line.size())) return log("dropped the close of " + id + ": the device side is not reading");
+    enqueue(std::move(line), nullptr);
   }
 
   void write(const std::string& id, Bytes bytes, Done done) override {
     if (!attached_.count(id)) return done("ENODEV");
-    done(send(wire::output_line(id, bytes)) ? "" : "EPIPE");
+    std::string line = wire::output_line(id, bytes);
+    if (!has_room(line.size())) return done("EAGAIN");
+    enqueue(std::move(line), std::move(done));
   }
 
   void set_feature(const std::string& id, Bytes bytes, Done done) override {
     if (!attached_.count(id)) return done("ENODEV");
-    done(send(wire::set_feature_line(id, bytes)) ? "" : "EPIPE");
+    std::string line = wire::set_feature_line(id, bytes);
+    if (!has_room(line.size())) return done("EAGAIN");
+    enqueue(std::move(line), std::move(done));
   }
 
   void get_feature(const std::string& id, std::uint8_t report_id, std::size_t, FeatureDone done) override {
     if (!attached_.count(id)) return done("ENODEV", {});
+    std::string line = wire::get_feature_line(id, report_id);
+    if (!has_room(line.size())) return done("EAGAIN", {});
     pending_features_[id].push_back(std::move(done));
-    send(wire::get_feature_line(id, report_id));
+    enqueue(std::move(line), nullptr);
   }
 
  private:
@@ -88,6 +105,8 @@ class SocketSource final : public DeviceSource {
       ::close(fd);
       return false;
     }
+    // Connected first (a local connect does not wait), then never blocking on a write.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     fd_ = fd;
     lines_.clear();
     // Device traffic goes before the loop's default work, as the hidraw readers' does.
@@ -181,16 +200,76 @@ class SocketSource final : public DeviceSource {
     if (!stopped_) events_->detached(id);
   }
 
-  bool send(const std::string& line) {
-    if (fd_ < 0) return false;
-    std::size_t sent = 0;
-    while (sent < line.size()) {
-      const ssize_t n = ::send(fd_, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      sent += static_cast<std::size_t>(n);
+  struct Outgoing {
+    std::string line;
+    Done done;  // when the line is on the socket; may be empty
+  };
+
+  // Whether a line of `size` bytes may join the queue (a first one always may).
+  bool has_room(std::size_t size) const { return out_.empty() || queued_bytes_ + size <= kMaxQueuedBytes; }
+
+  // Queues a line and writes what the socket takes now; `done` once it is all on the socket.
+  void enqueue(std::string line, Done done) {
+    if (fd_ < 0 || broken_) {
+      if (done) done("EPIPE");
+      return;
     }
-    return true;
+    queued_bytes_ += line.size();
+    out_.push_back({std::move(line), std::move(done)});
+    flush();
+  }
+
+  // Writes queued lines until the socket takes no more; a writable watch resumes the rest. Each
+  // written line's `done` runs here and may queue more, taken in the same round.
+  void flush() {
+    if (flushing_) return;
+    flushing_ = true;
+    while (!out_.empty() && fd_ >= 0 && !broken_) {
+      Outgoing& front = out_.front();
+      const ssize_t n = ::send(fd_, front.line.data() + out_sent_, front.line.size() - out_sent_, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      if (n <= 0) {
+        // The device side is gone: what waits fails now, and so does what comes until the reader
+        // sees the end of the connection and detaches every interface.
+        broken_ = true;
+        fail_queued("EPIPE");
+        break;
+      }
+      out_sent_ += static_cast<std::size_t>(n);
+      if (out_sent_ < front.line.size()) continue;
+      Done done = std::move(front.done);
+      queued_bytes_ -= front.line.size();
+      out_.pop_front();
+      out_sent_ = 0;
+      if (done) done("");
+    }
+    flushing_ = false;
+    if (!out_.empty() && fd_ >= 0 && !broken_ && !write_watch_) {
+      write_watch_ = g_unix_fd_add_full(G_PRIORITY_HIGH, fd_, G_IO_OUT, &SocketSource::on_writable, this, nullptr);
+    } else if (out_.empty() && write_watch_) {
+      g_source_remove(write_watch_);
+      write_watch_ = 0;
+    }
+  }
+
+  // The watch is removed by flush() once nothing waits.
+  static gboolean on_writable(gint, GIOCondition, gpointer p) {
+    static_cast<SocketSource*>(p)->flush();
+    return G_SOURCE_CONTINUE;
+  }
+
+  // Drops every queued line; their `done`s get `error`, or nothing when it is empty (a stop).
+  void fail_queued(const std::string& error) {
+    auto waiting = std::move(out_);
+    out_.clear();
+    queued_bytes_ = 0;
+    out_sent_ = 0;
+    if (write_watch_) g_source_remove(write_watch_);
+    write_watch_ = 0;
+    if (error.empty()) return;
+    for (auto& o : waiting)
+      if (o.done) o.done(error);
   }
 
   // Closes the connection; with `report`, every interface it carried detaches.
@@ -199,6 +278,9 @@ class SocketSource final : public DeviceSource {
     watch_ = 0;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    broken_ = false;
+    // Closed first, so a `done` that writes again fails at once.
+    fail_queued(report ? "EPIPE" : "");
     const std::set<std::string> gone = std::move(attached_);
     attached_.clear();
     for (const auto& id : gone) {
@@ -217,12 +299,18 @@ class SocketSource final : public DeviceSource {
   SourceEvents* events_ = nullptr;
   int fd_ = -1;
   guint watch_ = 0;
+  guint write_watch_ = 0;
   guint retry_ = 0;
   bool stopped_ = true;
   wire::LineBuffer lines_;
   std::set<std::string> attached_;
   std::map<std::string, std::deque<Done>> pending_opens_;
   std::map<std::string, std::deque<FeatureDone>> pending_features_;
+  std::deque<Outgoing> out_;
+  std::size_t out_sent_ = 0;  // bytes of the first queued line already written
+  std::size_t queued_bytes_ = 0;
+  bool flushing_ = false;
+  bool broken_ = false;  // a write failed: the connection is ending
 };
 
 }  // namespace

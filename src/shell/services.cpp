@@ -1,10 +1,13 @@
 #include "services.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "core.h"
 #include "link_policy.h"
@@ -58,13 +61,19 @@ std::optional<std::string> base64_decode(std::string_view text) {
 
 void reject_unknown(Invoke& invoke) { invoke.responder.reject("unknown command " + invoke.command); }
 
-// Opens one link given by the page: only http, https and mailto, launched without a shell.
+// Opens one link given by the page: only http, https and mailto, launched without a shell. The
+// launch (finding the handler, starting it) takes tens to hundreds of milliseconds, so it runs on
+// the task run time and the window goes on meanwhile; the answer comes on the main thread.
 void open_link(Invoke& invoke, std::string_view key) {
   auto url = string_arg(invoke, key);
   if (!url.ok()) return invoke.responder.reject(url.error().message);
   if (!is_openable_link(url.value())) return invoke.responder.reject("not allowed to open: " + url.value());
-  if (Status err = core_of(invoke.app).backend->launch_uri(url.value())) return invoke.responder.reject(err->message);
-  invoke.responder.resolve(nullptr);
+  // The run time's tasks end before the backend goes, so the task may hold it.
+  Backend* backend = core_of(invoke.app).backend.get();
+  invoke.app.spawn([backend, r = invoke.responder, u = std::move(url.value())] {
+    if (Status err = backend->launch_uri(u)) return r.reject(err->message);
+    r.resolve(nullptr);
+  });
 }
 
 class OpenerService final : public Service {
@@ -206,26 +215,48 @@ bool write_and_close(int fd, const std::string& bytes) {
   return ::close(fd) == 0 && ok;
 }
 
-std::optional<std::string> read_and_close(int fd) {
+// The largest file the page may read or write: far above any profile or macro file, and a
+// bound on what one answer or argument carries.
+constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
+const std::string kTooLarge = ": larger than 16 MiB";
+
+// Reads all of a regular file (at most the bound) and closes it. The read never waits for data:
+// a file of the kernel's that streams (a log that blocks until the next line) is refused, and so
+// is one that never ends. The error is the reason, after the path.
+Expected<std::string> read_and_close(int fd) {
   std::string out;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
+  std::string error;
+  struct stat st {};
+  if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) != 0 || fstat(fd, &st) != 0) {
+    error = std::string(": ") + std::strerror(errno);
+  } else if (static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes) {
+    error = kTooLarge;
+  } else {
+    char buf[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = errno == EAGAIN ? std::string(": not a stored file (a read would wait for data)") : std::string(": ") + std::strerror(errno);
+        break;
+      }
+      if (n == 0) break;
+      if (out.size() + static_cast<std::size_t>(n) > kMaxFileBytes) {
+        error = kTooLarge;
+        break;
+      }
+      out.append(buf, static_cast<std::size_t>(n));
     }
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fd);
+  if (!error.empty()) return Error{error};
   return out;
 }
 
 // A link put in the way after the check counts as out of scope, like one there before.
 std::string open_failure(const char* what, const std::string& path) {
-  return errno == ELOOP || errno == ENOTDIR ? forbidden_path(path) : std::string(what) + path;
+  if (errno == ELOOP || errno == ENOTDIR) return forbidden_path(path);
+  return std::string(what) + path + (errno == EINVAL ? ": not a regular file" : "");
 }
 
 class FsService final : public Service {
@@ -240,9 +271,13 @@ class FsService final : public Service {
       if (!contents.ok()) return invoke.responder.reject(contents.error().message);
       auto target = core.scopes.write_target(path.value());
       if (!target) return invoke.responder.reject(forbidden_path(path.value()));
-      std::optional<std::string> bytes =
-          command == "write_file" ? base64_decode(contents.value()) : std::optional(std::move(contents.value()));
+      const bool base64 = command == "write_file";
+      // Checked before decoding: four characters of base64 carry three bytes.
+      if (contents.value().size() > (base64 ? (kMaxFileBytes + 2) / 3 * 4 : kMaxFileBytes))
+        return invoke.responder.reject("failed to write " + path.value() + kTooLarge);
+      std::optional<std::string> bytes = base64 ? base64_decode(contents.value()) : std::optional(std::move(contents.value()));
       if (!bytes) return invoke.responder.reject("invalid file contents: expected base64");
+      if (bytes->size() > kMaxFileBytes) return invoke.responder.reject("failed to write " + path.value() + kTooLarge);
       invoke.app.spawn([r = invoke.responder, p = path.value(), t = std::move(*target), b = std::move(*bytes)] {
         const int fd = open_resolved(t, true);
         if (fd < 0) return r.reject(open_failure("failed to write ", p));
@@ -256,8 +291,8 @@ class FsService final : public Service {
         const int fd = open_resolved(t, false);
         if (fd < 0) return r.reject(open_failure("failed to read ", p));
         auto bytes = read_and_close(fd);
-        if (!bytes) return r.reject("failed to read " + p);
-        r.resolve(base64_encode(*bytes));
+        if (!bytes.ok()) return r.reject("failed to read " + p + bytes.error().message);
+        r.resolve(base64_encode(bytes.value()));
       });
     } else {
       reject_unknown(invoke);

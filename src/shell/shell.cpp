@@ -144,22 +144,40 @@ Responder::Sink Core::on_main(Responder::Sink sink) {
 }
 
 void Core::dispatch(std::string label, bool local, const std::string& json, Responder::Sink reply) {
-  Responder responder(on_main(std::move(reply)));
   Json message = Json::parse(json, nullptr, false);
   if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
-    responder.reject("invalid invoke message");
+    Responder(on_main(std::move(reply))).reject("invalid invoke message");
     return;
   }
-  Json payload = message.value("args", Json::object());
+  const Json args = message.value("args", Json::object());
+  dispatch(std::move(label), local, PageMessage{"app", message["cmd"].get<std::string>(), args.dump()}, std::move(reply));
+}
+
+void Core::dispatch(std::string label, bool local, PageMessage message, Responder::Sink reply) {
+  Responder responder(on_main(std::move(reply)));
+  Json payload = Json::parse(message.args, nullptr, false);
+  message.args.clear();
+  message.args.shrink_to_fit();
+  if (payload.is_discarded()) {
+    responder.reject("invalid invoke arguments: not JSON");
+    return;
+  }
   if (!payload.is_object()) {
     responder.reject("invalid invoke arguments: expected an object");
     return;
   }
-  Invoke invoke{message["cmd"].get<std::string>(), std::move(payload), responder, std::move(label), handle()};
+  const bool hid_command = message.command.rfind(hid::kCommandPrefix, 0) == 0;
+  if (hid_command != (message.lane == "hid")) {
+    responder.reject(hid_command ? "command " + message.command + " not allowed outside navigator.hid"
+                                 : "command " + message.command + " not found");
+    return;
+  }
+  Invoke invoke{std::move(message.command), std::move(payload), responder, std::move(label), handle()};
   const std::string& cmd = invoke.command;
   // navigator.hid belongs to the web view, not to a plugin: its calls carry their own checks.
-  if (hid && cmd.rfind(hid::kCommandPrefix, 0) == 0) {
-    hid->handle(invoke, local);
+  if (hid_command) {
+    if (hid) hid->handle(invoke, local);
+    else responder.reject(hid::dom_error("NotSupportedError", "WebHID is not available."));
     return;
   }
   if (cmd.rfind("plugin:", 0) == 0) {
@@ -214,8 +232,8 @@ Expected<int> Builder::run(vornax::AppContext context, std::unique_ptr<Backend> 
     core->hid->start();
   }
   std::weak_ptr<Core> weak = core;
-  MessageSink sink = [weak](std::string label, bool local, std::string json, Responder::Sink reply) {
-    if (auto c = weak.lock()) c->dispatch(std::move(label), local, json, std::move(reply));
+  MessageSink sink = [weak](std::string label, bool local, PageMessage message, Responder::Sink reply) {
+    if (auto c = weak.lock()) c->dispatch(std::move(label), local, std::move(message), std::move(reply));
   };
   for (const auto& w : core->context.windows)
     if (w.create)

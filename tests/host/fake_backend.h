@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backend.h"
@@ -22,6 +23,8 @@ struct FakeLog {
   std::function<void(const shell::MenuEvent&)> on_menu;
   std::function<void(const shell::TrayEvent&)> on_event;
   std::vector<std::string> launched;
+  std::vector<std::thread::id> launch_threads;  // the thread of each launch
+  std::string launch_error;                     // when set, every launch fails with it
   std::optional<std::string> next_save;
   std::vector<std::string> next_open;
   shell::Json dialog_options;  // what the last dialog was given
@@ -123,7 +126,10 @@ class FakeBackend final : public shell::Backend {
     done(log_->next_open);
   }
   shell::Status launch_uri(const std::string& uri) override {
+    std::lock_guard lock(log_->mu);
     log_->launched.push_back(uri);
+    log_->launch_threads.push_back(std::this_thread::get_id());
+    if (!log_->launch_error.empty()) return shell::Error{log_->launch_error};
     return std::nullopt;
   }
 

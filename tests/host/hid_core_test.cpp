@@ -129,7 +129,9 @@ TEST(HidDescriptor, NestedCollectionsKeepTheirReportsAndPopRestoresTheGlobals) {
   const Collection& top = d.collections[0];
   EXPECT_EQ(top.usage_page, 0xFFA0);
   EXPECT_EQ(top.usage, 0x05);
-  EXPECT_TRUE(top.input_ids.empty());
+  // A collection lists the reports of its nested collections too.
+  EXPECT_EQ(top.input_ids, ids({7}));
+  EXPECT_EQ(top.output_ids, ids({8}));
   ASSERT_EQ(top.children.size(), 2u);
   EXPECT_EQ(top.children[0].usage_page, 0xFF00);
   EXPECT_EQ(top.children[0].usage, 0x20);
@@ -139,11 +141,14 @@ TEST(HidDescriptor, NestedCollectionsKeepTheirReportsAndPopRestoresTheGlobals) {
   EXPECT_EQ(d.input_bytes, (std::map<std::uint8_t, std::uint32_t>{{7, 4}}));
   EXPECT_EQ(d.output_bytes, (std::map<std::uint8_t, std::uint32_t>{{8, 4}}));
 
-  const Json page = shell::hid::collections_json(d.collections);
+  const Json page = shell::hid::collections_json(d, shell::hid::protection(d, 1, 2));
   EXPECT_EQ(page[0]["usagePage"], 0xFFA0);
-  EXPECT_EQ(page[0]["children"][0]["inputReports"], Json::parse(R"([{"reportId":7}])"));
-  EXPECT_EQ(page[0]["children"][1]["outputReports"], Json::parse(R"([{"reportId":8}])"));
+  EXPECT_EQ(page[0]["inputReports"], Json::parse(R"([{"reportId":7,"items":[0]}])"));
+  EXPECT_EQ(page[0]["children"][0]["inputReports"], Json::parse(R"([{"reportId":7,"items":[0]}])"));
+  EXPECT_EQ(page[0]["children"][1]["outputReports"], Json::parse(R"([{"reportId":8,"items":[1]}])"));
   EXPECT_EQ(page[0]["featureReports"], Json::array());
+  EXPECT_EQ(page[0]["itemTable"].size(), 2u);
+  EXPECT_EQ(page[0]["itemTable"][1]["usages"], Json::parse("[4278190129]")) << "0xFF00:0031";
 }
 
 TEST(HidDescriptor, MalformedDescriptorsAreRefusedWithAReason) {
@@ -163,10 +168,9 @@ TEST(HidDescriptor, MalformedDescriptorsAreRefusedWithAReason) {
       {"a collection never closed", {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0xA1, 0x00, 0xC0}, "not closed"},
       {"report id 0", {0xA1, 0x01, 0x85, 0x00, 0xC0}, "report id 0"},
       {"a pop without a push", {0xA1, 0x01, 0xB4, 0xC0}, "pop without push"},
-      {"reports with and without ids", {0xA1, 0x01, 0x75, 0x08, 0x95, 0x01, 0x81, 0x02, 0x85, 0x01, 0x81, 0x02, 0xC0}, "some of its reports"},
       {"no collection at all", {0x75, 0x08, 0x95, 0x01, 0x81, 0x02}, "no top-level collection"},
       {"an absurd report", {0xA1, 0x01, 0x77, 0xFF, 0xFF, 0x00, 0x00, 0x97, 0xFF, 0xFF, 0x00, 0x00, 0x81, 0x02, 0xC0}, "too large"},
-      {"a reserved item type", {0xA1, 0x01, 0x0C, 0xC0}, "reserved item type"},
+      {"a descriptor over 4096 bytes", Bytes(4097, 0xC0), "more than the 4096"},
   };
   for (const auto& c : cases) {
     const auto r = shell::hid::parse_descriptor(c.bytes);

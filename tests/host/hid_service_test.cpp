@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "harness.h"
+#include "hid_descriptor_corpus.h"
 #include "hid_service.h"
 #include "temp_dir.h"
 
@@ -82,6 +83,9 @@ struct Hid {
   std::optional<std::string> choose;  // the chooser's answer: a physical device, or cancel
   std::string notices;
   std::string page = "no-page";
+  // Whether the window saw the user's input before a call (and does again after each one).
+  bool user_input = true;
+  bool gesture = true;
   int pages = 0;
 
   Hid() : grants(dir.path + "/hid-grants.json") { start(); }
@@ -97,6 +101,7 @@ struct Hid {
       done(choose);
     };
     p.log = [this](const std::string& line) { notices += line + "\n"; };
+    p.take_user_input = [this] { return std::exchange(user_input, gesture); };
     h.core->hid = std::make_unique<shell::hid::Service>(std::move(p));
     h.core->hid->start();
   }
@@ -113,7 +118,7 @@ struct Hid {
     auto answer = std::make_shared<Answer>();
     Json with_page = args.is_object() ? args : Json::object();
     if (!with_page.contains("session")) with_page["session"] = page;
-    h.core->dispatch(label, local, Json{{"cmd", "webhid|" + op}, {"args", with_page}}.dump(), [answer](bool ok, Json v) {
+    h.core->dispatch(label, local, shell::PageMessage{"hid", "webhid|" + op, with_page.dump()}, [answer](bool ok, Json v) {
       answer->done = true;
       answer->ok = ok;
       answer->value = std::move(v);
@@ -452,11 +457,96 @@ TEST(HidService, ADamagedGrantsFileIsReportedAndADeviceWithABadDescriptorLeftOut
   hid.grants = dir.path + "/hid-grants.json";
   hid.start();
   hid.session();
-  EXPECT_NE(hid.notices.find("is damaged; it was kept as"), std::string::npos) << hid.notices;
+  EXPECT_NE(hid.notices.find("is damaged (not valid JSON); it was kept as"), std::string::npos) << hid.notices;
   hid.events().attached(r5("bad", {0xA1, 0x01}));
   EXPECT_NE(hid.notices.find("left out: collection not closed"), std::string::npos) << hid.notices;
   hid.choose = "usb-1";
   EXPECT_EQ(hid.call("request_device", {{"filters", Json::array()}}).value, Json::array());
+}
+
+// A laptop keyboard (hid_descriptor_corpus.h) whose own vendor and consumer collections a page
+// may use, while its keyboard and system-control reports are protected.
+TEST(HidService, ProtectedReportsNeverReachThePageAndAreRefused) {
+  Hid hid;
+  const auto session = hid.session();
+  InterfaceInfo keyboard = r5("k", corpus::kIteKeyboard, "usb-k");
+  keyboard.vendor_id = 0x06CB;
+  keyboard.product_id = 0x2968;
+  hid.events().attached(keyboard);
+  hid.choose = "usb-k";
+  const auto granted = hid.call("request_device", {{"filters", Json::array()}});
+  ASSERT_EQ(granted.value.size(), 1u) << granted.value;
+  // The protected collections keep their reports in the records, as browsers show them.
+  EXPECT_EQ(granted.value[0]["collections"].size(), 6u);
+  EXPECT_EQ(granted.value[0]["collections"][1]["inputReports"][0]["reportId"], 1);
+  ASSERT_TRUE(hid.call("open", {{"id", "h1"}}).ok);
+  hid.take_calls();
+
+  for (const Bytes& raw : {Bytes{0x01, 0, 0, 4, 0, 0, 0, 0, 0}, Bytes{0x02, 0xE9, 0x00}, Bytes{0x05, 0x01}, Bytes{0x07, 0x01}, Bytes{0x04, 1, 2}})
+    hid.events().input("k", raw);
+  const auto events = hid.call("events", {{"session", session}});
+  ASSERT_EQ(events.value["events"].size(), 2u) << events.value;
+  EXPECT_EQ(events.value["events"][0]["reportId"], 2) << "consumer control";
+  EXPECT_EQ(events.value["events"][1]["reportId"], 4) << "vendor collection";
+
+  const auto leds = hid.call("send_report", {{"id", "h1"}, {"reportId", 1}, {"data", "01"}});
+  EXPECT_EQ(error_name(leds), "NotAllowedError");
+  EXPECT_NE(error_message(leds).find("protected"), std::string::npos) << error_message(leds);
+  EXPECT_TRUE(hid.call("send_feature_report", {{"id", "h1"}, {"reportId", 90}, {"data", "01"}}).ok);
+  hid.source->feature_answer = {0x5A, 0x01};
+  EXPECT_TRUE(hid.call("receive_feature_report", {{"id", "h1"}, {"reportId", 90}}).ok);
+  EXPECT_EQ(hid.take_calls(), "set-feature k 5a01; get-feature k 90 17; ") << "the keyboard's LEDs were never written";
+}
+
+TEST(HidService, ASecurityKeyIsNeverOfferedNorListed) {
+  Hid hid;
+  hid.session();
+  // The FIDO U2F HID interface: 64 bytes each way on usage page 0xF1D0.
+  const Bytes fido = {0x06, 0xD0, 0xF1, 0x09, 0x01, 0xA1, 0x01, 0x09, 0x20, 0x15, 0x00, 0x26, 0xFF, 0x00,
+                      0x75, 0x08, 0x95, 0x40, 0x81, 0x02, 0x09, 0x21, 0x91, 0x02, 0xC0};
+  hid.events().attached(r5("a", kCommand));
+  hid.events().attached(r5("f", fido));  // the same physical device as the mouse
+  hid.choose = "usb-1";
+  const auto granted = hid.call("request_device", {{"filters", Json::array()}});
+  ASSERT_EQ(hid.shown.size(), 1u);
+  EXPECT_EQ(hid.shown[0].size(), 1u);
+  ASSERT_EQ(granted.value.size(), 1u) << "only the mouse's interface: " << granted.value;
+  EXPECT_EQ(hid.device_ids(), (std::vector<std::string>{"h1"}));
+  EXPECT_EQ(error_name(hid.call("open", {{"id", "h2"}})), "NotFoundError");
+  EXPECT_EQ(hid.take_calls(), "");
+}
+
+TEST(HidService, AFeatureReadHoldsTheLongestFeatureReportSoAZeroByteOneReads) {
+  Hid hid;
+  hid.session();
+  const Bytes tablet = {0x06, 0x0D, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x75, 0x08, 0x85, 0x02, 0x95, 0x00, 0x09, 0x01, 0xB1, 0x02,
+                        0x85, 0x03, 0x95, 0x10, 0x09, 0x02, 0xB1, 0x02, 0xC0};
+  hid.events().attached(r5("t", tablet));
+  hid.choose = "usb-1";
+  ASSERT_EQ(hid.call("request_device", {{"filters", Json::array()}}).value.size(), 1u);
+  ASSERT_TRUE(hid.call("open", {{"id", "h1"}}).ok);
+  hid.take_calls();
+  hid.source->feature_answer = {0x02, 0x11, 0x22, 0x33};
+  const auto answer = hid.call("receive_feature_report", {{"id", "h1"}, {"reportId", 2}});
+  EXPECT_EQ(answer.value, "02112233") << "the device's whole answer, though the report declares no bytes";
+  EXPECT_EQ(hid.take_calls(), "get-feature t 2 17; ");
+}
+
+TEST(HidService, DescriptorsTheKernelTakesAreTakenAndOversizedOnesLeftOutAtOnce) {
+  Hid hid;
+  hid.session();
+  Bytes padded = kCommand;
+  padded.insert(padded.end(), {0x00, 0x00});
+  hid.events().attached(r5("a", padded));
+  EXPECT_EQ(hid.notices, "interface /dev/hidraw-a (R5 Wired): skipped 2 reserved or unknown items, the first reserved main item 0x00 at byte 23\n");
+  Bytes huge;
+  for (int i = 0; i < 21845; ++i) huge.insert(huge.end(), {0xA1, 0x01, 0xC0});
+  hid.events().attached(r5("b", huge));
+  EXPECT_NE(hid.notices.find("(R5 Wired) left out: report descriptor of 65535 bytes, more than the 4096"), std::string::npos) << hid.notices;
+  hid.choose = "usb-1";
+  const auto granted = hid.call("request_device", {{"filters", Json::parse(R"([{"usagePage":65281,"usage":16}])")}});
+  ASSERT_EQ(granted.value.size(), 1u) << "the padded R5 is offered and granted";
+  EXPECT_EQ(granted.value[0]["collections"][1]["inputReports"][0]["reportId"], 0);
 }
 
 }  // namespace

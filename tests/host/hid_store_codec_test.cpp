@@ -1,11 +1,16 @@
 // The grants file and the line codec of the tests' HID socket.
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <thread>
 
 #include "hid_grants.h"
 #include "hid_socket_codec.h"
@@ -24,6 +29,23 @@ std::string read_all(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
+
+// Runs `fn` on a thread of its own without the power to pass over file modes that root has:
+// capabilities belong to each thread, so the modes then hold for it as for any user.
+void as_plain_user(const std::function<void()>& fn) {
+  std::thread t([&] {
+    __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    ASSERT_EQ(syscall(SYS_capget, &head, data), 0);
+    data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    ASSERT_EQ(syscall(SYS_capset, &head, data), 0);
+    fn();
+  });
+  t.join();
+}
+
+const char kGoodFile[] =
+    R"({"version":1,"grants":[{"origin":"vornax://localhost","vendorId":1,"productId":1,"serial":"","productName":"a"}]})";
 
 TEST(HidGrants, PersistAcrossRunsAndForgetByDeviceKey) {
   testing_host::TempDir dir;
@@ -67,13 +89,22 @@ TEST(HidGrants, ADamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
       R"({"version":2,"grants":[]})",
       R"({"version":1,"grants":[{"origin":"vornax://localhost","vendorId":70000,"productId":1,"serial":"","productName":"x"}]})",
       R"([1,2,3])",
+      R"({"version":"1","grants":[]})",
+      R"({"version":null,"grants":[]})",
+      R"({"grants":[]})",
+      R"({"version":1,"grants":{}})",
+      R"({"version":1,"grants":[{"origin":null,"vendorId":1,"productId":1,"serial":"","productName":"x"}]})",
+      R"({"version":1,"grants":[{"origin":"o","vendorId":"1","productId":1,"serial":"","productName":"x"}]})",
+      R"({"version":1,"grants":[null]})",
+      "null",
+      "",
   };
   int n = 0;
   for (const char* text : damaged) {
     std::ofstream(path) << text;
     GrantStore store(path);
     const std::string aside = n == 0 ? path + ".corrupt" : path + ".corrupt-" + std::to_string(n + 1);
-    EXPECT_NE(store.notice.find("is damaged; it was kept as " + aside), std::string::npos) << store.notice;
+    EXPECT_NE(store.notice.find("); it was kept as " + aside), std::string::npos) << store.notice;
     EXPECT_EQ(read_all(aside), text) << "an earlier damaged file is never overwritten";
     EXPECT_FALSE(fs::exists(path));
     EXPECT_FALSE(store.granted(kOrigin, {1, 1, "", "x"}));
@@ -83,6 +114,118 @@ TEST(HidGrants, ADamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
   GrantStore store(path);
   store.grant(kOrigin, {1, 2, "", "x"});
   EXPECT_TRUE(GrantStore(path).granted(kOrigin, {1, 2, "", "x"}));
+}
+
+// Whatever stands in the file's place, the store starts (no read blocks, none is endless), the
+// thing is moved aside as it is, and the next grant writes a good file.
+TEST(HidGrants, NoRegularFileInItsPlaceIsReadAndItIsMovedAside) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path, const std::string& dir)> make;
+    fs::file_type kept;
+  };
+  const Case cases[] = {
+      {"a directory", [](const std::string& p, const std::string&) { fs::create_directories(p + "/inside"); }, fs::file_type::directory},
+      {"not a regular file", [](const std::string& p, const std::string&) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, fs::file_type::fifo},
+      {"a symbolic link",
+       [](const std::string& p, const std::string& dir) {
+         ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+         fs::create_symlink(dir + "/fifo", p);
+       },
+       fs::file_type::symlink},
+      {"a symbolic link", [](const std::string& p, const std::string&) { fs::create_symlink("/dev/zero", p); }, fs::file_type::symlink},
+      {"a symbolic link", [](const std::string& p, const std::string&) { fs::create_symlink("/nowhere", p); }, fs::file_type::symlink},
+      {"a symbolic link",  // even to a good file: it is not read through the link
+       [](const std::string& p, const std::string& dir) {
+         std::ofstream(dir + "/good") << kGoodFile;
+         fs::create_symlink(dir + "/good", p);
+       },
+       fs::file_type::symlink},
+      {"larger than 1 MiB",
+       [](const std::string& p, const std::string&) { std::ofstream(p) << std::string(1 << 20, ' ') << kGoodFile; },
+       fs::file_type::regular},
+  };
+  for (const auto& c : cases) {
+    testing_host::TempDir dir;
+    const std::string path = dir.path + "/hid-grants.json";
+    c.make(path, dir.path);
+    GrantStore store(path);
+    EXPECT_NE(store.notice.find("the device permissions file " + path + " is damaged (" + c.what + "); it was kept as " + path + ".corrupt"),
+              std::string::npos)
+        << store.notice;
+    EXPECT_EQ(fs::symlink_status(path + ".corrupt").type(), c.kept) << c.what;
+    EXPECT_FALSE(store.granted(kOrigin, {1, 1, "", "a"})) << c.what;
+    store.notice.clear();
+    store.grant(kOrigin, {1, 2, "", "x"});
+    EXPECT_TRUE(store.notice.empty()) << store.notice;
+    EXPECT_EQ(fs::symlink_status(path).type(), fs::file_type::regular) << c.what;
+    EXPECT_TRUE(GrantStore(path).granted(kOrigin, {1, 2, "", "x"})) << c.what;
+  }
+}
+
+// A file this user cannot read, or a damaged one that cannot be moved aside, is never replaced:
+// it is named once, and what is chosen in the run holds for the run.
+TEST(HidGrants, AFileThatCannotBeReadOrMovedAsideIsKeptUnwritten) {
+  testing_host::TempDir dir;
+  const std::string unreadable = dir.path + "/mode/hid-grants.json";
+  fs::create_directory(dir.path + "/mode");
+  std::ofstream(unreadable) << kGoodFile;
+  chmod(unreadable.c_str(), 0);
+  const std::string stuck = dir.path + "/locked/hid-grants.json";
+  fs::create_directory(dir.path + "/locked");
+  std::ofstream(stuck) << "{";
+  chmod((dir.path + "/locked").c_str(), 0500);
+
+  const std::pair<std::string, std::string> cases[] = {
+      {unreadable, "the device permissions file " + unreadable + " could not be read (Permission denied); it is left as it is"},
+      {stuck, "the device permissions file " + stuck + " is damaged (not valid JSON) and could not be moved aside (Permission denied)"},
+  };
+  for (const auto& [path, said] : cases) {
+    const std::string before = read_all(path);
+    as_plain_user([&, path = path, said = said] {
+      GrantStore store(path);
+      EXPECT_EQ(store.notice.find(said), 0u) << store.notice;
+      EXPECT_NE(store.notice.find("devices chosen now are permitted until the program ends"), std::string::npos);
+      store.notice.clear();
+      store.grant(kOrigin, {2, 2, "", "b"});
+      EXPECT_TRUE(store.granted(kOrigin, {2, 2, "", "b"}));
+      EXPECT_TRUE(store.notice.empty()) << "said once: " << store.notice;
+      store.forget(kOrigin, {2, 2, "", "b"});
+      EXPECT_TRUE(store.notice.empty()) << store.notice;
+    });
+    EXPECT_EQ(read_all(path), before) << path;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path + ".tmp"))) << path;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path + ".corrupt"))) << path;
+  }
+  chmod((dir.path + "/locked").c_str(), 0700);  // so that the folder can be removed
+  struct stat st {};
+  ASSERT_EQ(stat(unreadable.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0u);
+}
+
+// The temporary file of a save is always a new private one: a link left in its place (to a file
+// of the user's, or to a FIFO) is removed, never written through.
+TEST(HidGrants, ASaveNeverWritesThroughALinkInPlaceOfItsTemporaryFile) {
+  testing_host::TempDir dir;
+  const std::string path = dir.path + "/hid-grants.json";
+  const std::string victim = dir.path + "/victim";
+  std::ofstream(victim) << "precious";
+  ASSERT_EQ(mkfifo((dir.path + "/fifo").c_str(), 0600), 0);
+  for (const std::string& target : {victim, dir.path + "/fifo", std::string("/nowhere")}) {
+    fs::remove(path + ".tmp");
+    fs::create_symlink(target, path + ".tmp");
+    GrantStore store(path);
+    store.grant(kOrigin, {3, static_cast<std::uint16_t>(target.size()), "", "c"});
+    EXPECT_TRUE(store.notice.empty()) << store.notice;
+    EXPECT_TRUE(GrantStore(path).granted(kOrigin, {3, static_cast<std::uint16_t>(target.size()), "", "c"})) << target;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path + ".tmp"))) << target;
+  }
+  EXPECT_EQ(read_all(victim), "precious");
+  EXPECT_EQ(fs::symlink_status(dir.path + "/fifo").type(), fs::file_type::fifo);
+  struct stat st {};
+  ASSERT_EQ(lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST(HidGrants, AFailedWriteKeepsTheOldFileAndTheGrantForThisRun) {

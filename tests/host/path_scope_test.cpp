@@ -131,7 +131,49 @@ TEST(FsService, WritesAndReadsWhatWasCheckedAndRefusesLinksPutInTheWay) {
   mkfifo(fifo.c_str(), 0600);
   h.log->next_open = {fifo};
   ASSERT_EQ(h.call("plugin:dialog|open", {{"options", shell::Json::object()}}).value, fifo);
-  EXPECT_EQ(h.call("plugin:fs|read_file", {{"path", fifo}}).value, "failed to read " + fifo);
+  EXPECT_EQ(h.call("plugin:fs|read_file", {{"path", fifo}}).value, "failed to read " + fifo + ": not a regular file");
+}
+
+// Reads and writes stop at 16 MiB with the reason; what is not a stored file (a FIFO, a device,
+// a link to one) is refused at once instead of holding a worker.
+TEST(FsService, ReadsAndWritesAreBoundedAndOnlyOfRegularFiles) {
+  Fixture f;
+  Harness h;
+  constexpr std::size_t kBound = std::size_t{16} << 20;
+  const std::string at_bound = f.out + "/at-bound.bin", over = f.out + "/over.bin", fifo = f.out + "/pipe";
+  for (const auto& [path, size] : {std::pair{at_bound, kBound}, std::pair{over, kBound + 1}}) {
+    std::ofstream{path};
+    fs::resize_file(path, size);  // sparse: no disk space taken
+  }
+  mkfifo(fifo.c_str(), 0600);
+  fs::create_symlink("/dev/zero", f.out + "/zero");
+  const std::pair<std::string, std::string> reads[] = {
+      {over, "failed to read " + over + ": larger than 16 MiB"},
+      {fifo, "failed to read " + fifo + ": not a regular file"},
+      {f.out + "/zero", "failed to read " + f.out + "/zero: not a regular file"},
+      {"/dev/zero", "failed to read /dev/zero: not a regular file"},
+  };
+  for (const auto& [path, error] : reads) {
+    h.log->next_open = {path};
+    ASSERT_TRUE(h.call("plugin:dialog|open", {{"options", shell::Json::object()}}).ok);
+    const auto r = h.call("plugin:fs|read_file", {{"path", path}});
+    EXPECT_FALSE(r.ok) << path;
+    EXPECT_EQ(r.value, error);
+  }
+  h.log->next_open = {at_bound};
+  ASSERT_TRUE(h.call("plugin:dialog|open", {{"options", shell::Json::object()}}).ok);
+  const auto whole = h.call("plugin:fs|read_file", {{"path", at_bound}});
+  ASSERT_TRUE(whole.ok) << whole.value;
+  EXPECT_EQ(whole.value.get_ref<const std::string&>().size(), kBound / 3 * 4 + 4);
+
+  h.log->next_save = f.granted;
+  ASSERT_TRUE(h.call("plugin:dialog|save", {{"options", shell::Json::object()}}).ok);
+  ASSERT_TRUE(h.call("plugin:fs|write_text_file", {{"path", f.granted}, {"contents", "kept"}}).ok);
+  EXPECT_EQ(h.call("plugin:fs|write_text_file", {{"path", f.granted}, {"contents", std::string(kBound + 1, 'x')}}).value,
+            "failed to write " + f.granted + ": larger than 16 MiB");
+  EXPECT_EQ(slurp(f.granted), "kept");
+  EXPECT_TRUE(h.call("plugin:fs|write_text_file", {{"path", f.granted}, {"contents", std::string(kBound, 'x')}}).ok);
+  EXPECT_EQ(fs::file_size(f.granted), kBound);
 }
 
 }  // namespace

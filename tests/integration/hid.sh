@@ -316,10 +316,14 @@ wait_exit "$app" 30
 { echo "const LAUNCH = 'third';"; cat "$WORK/common.js" -; } >"$WORK/third.js" <<'JS'
 (async () => {
   await until(() => q('[data-testid="home-page"]'));
-  const direct = await settle(window.__APP_HOST_INTERNALS__.invoke('webhid|get_devices', {}));
+  // WebHID's commands travel only on navigator.hid's own lane: not through the page's invoke, and
+  // in a window without navigator.hid the lane is refused by the host.
+  const direct = await window.__APP_HOST_INTERNALS__.invoke('webhid|get_devices', {}).then(() => 'resolved', (e) => String(e));
+  const lane = window.__APP_HOST_INTERNALS__.takeHidLane();
+  const viaLane = lane ? await settle(lane('webhid|get_devices', {})) : null;
   const kind = typeof navigator.hid === 'undefined' ? 'second-window' : 'main-window';
   const devices = navigator.hid ? (await navigator.hid.getDevices()).length : null;
-  report({ kind, hid: typeof navigator.hid, HIDDevice: typeof window.HIDDevice, direct, devices });
+  report({ kind, hid: typeof navigator.hid, HIDDevice: typeof window.HIDDevice, direct, viaLane, devices });
   if (kind !== 'main-window' || !(await until(homeSettled))) return;
   keepAddFocused();
   report({ kind: 'add-focused' });
@@ -340,6 +344,7 @@ wait_exit "$app" 30
   out.reopen = name(await settle(vendor.open()));
   out.oversized = name(await settle(vendor.sendReport(0, new Uint8Array(65))));
   out.badId = name(await settle(vendor.sendReport(256, new Uint8Array(1))));
+  // Without the user's input the gesture is checked first, whatever the filters.
   out.badFilter = name(await settle(navigator.hid.requestDevice({ filters: [{ usage: 1 }] })));
   out.feature = name(await settle(vendor.receiveFeatureReport(1)));
   out.forget = name(await settle(vendor.forget()));
@@ -354,12 +359,12 @@ export VORNAX08_PROBE_SCRIPT="$WORK/third.js" VORNAX08_PROBE_SECOND_WINDOW=1
 start third "$VORNAX08_PROBE_BIN"
 wait_until 90 has_report third second-window || fail "the second window did not report"
 wait_until 90 has_report third main-window || fail "the main window did not report"
-holds third second-window 'r.hid === "undefined" && r.HIDDevice === "undefined" && r.direct.err === "SecurityError: WebHID is available only in the window \"main\"."' ||
+holds third second-window 'r.hid === "undefined" && r.HIDDevice === "undefined" && r.direct === "command webhid|get_devices not allowed outside navigator.hid" && r.viaLane.err === "SecurityError: WebHID is available only in the window \"main\"."' ||
   fail "the second window has navigator.hid or its call was not refused: $(page_report third second-window)"
-holds third main-window 'r.hid === "object" && r.devices === 0' ||
+holds third main-window 'r.hid === "object" && r.devices === 0 && r.viaLane === null && r.direct.startsWith("command webhid|")' ||
   fail "the damaged grants file should leave nothing granted: $(page_report third main-window)"
 [[ -s $GRANTS.corrupt ]] || fail "the damaged grants file was not kept aside"
-grep -qF "hid: the device permissions file $GRANTS is damaged; it was kept as $GRANTS.corrupt" "$WORK/third.err" ||
+grep -qF "hid: the device permissions file $GRANTS is damaged (not valid JSON); it was kept as $GRANTS.corrupt" "$WORK/third.err" ||
   fail "no notice of the damaged grants file: $(cat "$WORK/third.err")"
 
 chooser_window() { xdotool search --onlyvisible --name '^Connect a device$' | head -1; }
@@ -398,7 +403,7 @@ api_reported() {
 }
 wait_until 60 api_reported || fail "the page's API checks did not report"
 holds third api '[r.count, r.same, r.closedSend, r.reopen, r.oversized, r.badId, r.badFilter, r.feature, r.forget, r.after, r.goneSend, ...r.opened].join() ===
-  "2,true,InvalidStateError,InvalidStateError,NotAllowedError,TypeError,TypeError,NotAllowedError,ok,0,NotFoundError,false,false"' ||
+  "2,true,InvalidStateError,InvalidStateError,NotAllowedError,TypeError,SecurityError,NotAllowedError,ok,0,NotFoundError,false,false"' ||
   fail "the page's WebHID objects: $(page_report third api)"
 grep -qF '"grants": []' "$GRANTS" || fail "forget left the grant stored: $(cat "$GRANTS")"
 echo "hid: ok"

@@ -1,6 +1,7 @@
 // Test-only observation points compiled into the probe build of the host (never the product):
 // lines on standard output that the integration tests wait for, and a page script taken from
 // $VORNAX08_PROBE_SCRIPT that reports back over its own message channel.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -32,9 +33,35 @@ void on_embedded(GObject* object, GParamSpec*, gpointer) {
   G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
+// With $VORNAX08_PROBE_STALLS set: a 10 ms timer on the main loop, and each second a line with
+// the longest gap between two of its ticks so far ("stall-max <ms>"): how long the loop was kept
+// from its work.
+struct StallMeter {
+  gint64 last = 0;
+  gint64 worst = 0;
+  gint64 said = 0;
+};
+
+void start_stall_meter() {
+  if (!g_getenv("VORNAX08_PROBE_STALLS")) return;
+  auto* meter = new StallMeter{g_get_monotonic_time(), 0, g_get_monotonic_time()};
+  g_timeout_add_full(G_PRIORITY_HIGH, 10, [](gpointer p) -> gboolean {
+    auto* m = static_cast<StallMeter*>(p);
+    const gint64 now = g_get_monotonic_time();
+    m->worst = std::max(m->worst, now - m->last - 10 * 1000);
+    m->last = now;
+    if (now - m->said >= G_USEC_PER_SEC) {
+      m->said = now;
+      say("stall-max " + std::to_string(m->worst / 1000));
+    }
+    return G_SOURCE_CONTINUE;
+  }, meter, [](gpointer p) { delete static_cast<StallMeter*>(p); });
+}
+
 }  // namespace
 
 void on_content_manager(WebKitUserContentManager* manager) {
+  start_stall_meter();
   const char* path = g_getenv("VORNAX08_PROBE_SCRIPT");
   if (!path) return;
   std::ifstream in(path, std::ios::binary);

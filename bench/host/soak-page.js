@@ -1,0 +1,159 @@
+// The page side of the host's soak runs (bench/host/soak.mjs): one scenario, named by SCENARIO and
+// sized by SIZE (both put in front of this text by the driver), run inside the host window's
+// real page. It reports {kind: 'done', ...} with what it counted, or {kind: 'failed', why}.
+(async () => {
+  const report = (m) => window.webkit.messageHandlers.probe.postMessage(m);
+  const internals = window.__APP_HOST_INTERNALS__;
+  const host = window.__APP_HOST__;
+  const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+  // A call that must settle: resolves with 'ok' or 'err', or 'late' after 60 s.
+  const settles = (p) => Promise.race([p.then(() => 'ok', () => 'err'), wait(60000).then(() => 'late')]);
+  const tally = { ok: 0, err: 0, late: 0 };
+  const count = (what) => { tally[what]++; };
+
+  async function device() {
+    for (let i = 0; i < 300; i++) {
+      const list = await navigator.hid.getDevices();
+      const d = list.find((x) => x.productName === 'Soak mouse');
+      if (d) return d;
+      await wait(100);
+    }
+    throw new Error('no soak mouse');
+  }
+
+  const scenarios = {
+    // Small calls, 100 at a time: each a refusal of the capability check.
+    async calls() {
+      for (let i = 0; i < SIZE; i += 100) {
+        const batch = [];
+        for (let k = 0; k < 100; k++) batch.push(settles(internals.invoke('plugin:window|set_size', { width: k })).then(count));
+        await Promise.all(batch);
+        if (i % 100000 === 0) report({ kind: 'progress', calls: i });
+      }
+      return { calls: SIZE, ...tally };
+    },
+
+    // Arguments of every JSON type and size, up to the bridge's bound and past it; answers that
+    // echo what was sent (a refused link names itself).
+    async args() {
+      const values = [null, true, false, 0, -1.5, 1e308, '', '\u0000', 'a\u0000b', '\ud800', 'x\udc00y', '\ud83d\ude00', [], {}, [[[]]], { a: { b: [1, 'x', null] } }];
+      const calls = [];
+      for (const v of values) {
+        calls.push(internals.invoke('update_tray_language', { lang: v }));
+        calls.push(host.fs.writeTextFile('/nonexistent/soak.txt', typeof v === 'string' ? v : JSON.stringify(v)));
+        calls.push(internals.invoke('plugin:shell|open', { path: v }));
+      }
+      for (const bytes of [0, 1, 1024, 65536, 262144, 1024 * 1024 - 64, 1024 * 1024 + 1, 10 * 1024 * 1024]) {
+        const text = 'a'.repeat(bytes);
+        calls.push(host.shell.open('https://example.invalid/\u0001' + text));
+        calls.push(internals.invoke('update_tray_language', { lang: text }));
+        calls.push(host.fs.writeTextFile('/nonexistent/soak.txt', text));
+      }
+      for (const bytes of [16 * 1024 * 1024, 17 * 1024 * 1024]) calls.push(host.fs.writeTextFile('/nonexistent/soak.txt', 'b'.repeat(bytes)));
+      const arrays = [];
+      for (let i = 0; i < 16; i++) arrays.push(new Array(100000).fill(i));
+      calls.push(internals.invoke('update_tray_language', { lang: 'en_US', arrays }));
+      calls.push(internals.invoke('update_tray_language', { lang: 'es_ES' }));
+      for (let round = 0; round < SIZE; round++) {
+        const answers = await Promise.all(calls.map((c) => settles(c)));
+        answers.forEach(count);
+      }
+      return { calls: calls.length * SIZE, ...tally };
+    },
+
+    // The device streams input reports; the page takes every one, in order.
+    async input() {
+      const d = await device();
+      await d.open();
+      let got = 0, outOfOrder = 0, lastN = -1;
+      d.addEventListener('inputreport', (e) => {
+        const n = e.data.getUint32(0, true);
+        if (lastN >= 0 && n !== lastN + 1) outOfOrder++;
+        lastN = n;
+        got++;
+      });
+      report({ kind: 'ready' });
+      // Writes interleaved with the stream, as the front end's commands are.
+      let writes = 0;
+      let stopWriting = false;
+      const writer = (async () => {
+        while (!stopWriting) {
+          const r = await settles(d.sendReport(0, new Uint8Array(64)));
+          count(r);
+          writes++;
+          await wait(5);
+        }
+      })();
+      await wait(SIZE * 1000);
+      stopWriting = true;
+      await writer;
+      report({ kind: 'stop-device' });
+      await wait(2000);
+      return { got, outOfOrder, writes, ...tally };
+    },
+
+    // The page stops taking events for 10 s (its thread is busy) while the device streams.
+    async busy() {
+      const d = await device();
+      await d.open();
+      let got = 0;
+      d.addEventListener('inputreport', () => got++);
+      report({ kind: 'ready' });
+      await wait(1000);
+      const end = Date.now() + SIZE * 1000;
+      while (Date.now() < end) { /* busy: no event is taken */ }
+      await wait(3000);
+      const before = got;
+      await wait(2000);
+      return { got, afterBusy: got - before, ...tally };
+    },
+
+    // Reports far larger than the descriptor says.
+    async large() {
+      const d = await device();
+      await d.open();
+      let got = 0, bytes = 0;
+      d.addEventListener('inputreport', (e) => { got++; bytes += e.data.byteLength; });
+      report({ kind: 'ready' });
+      await wait(SIZE * 1000);
+      return { got, bytes, ...tally };
+    },
+
+    // The device side stops reading while the page writes; every write settles.
+    async stall() {
+      const d = await device();
+      await d.open();
+      report({ kind: 'ready' });
+      const writes = [];
+      const end = Date.now() + SIZE * 1000;
+      while (Date.now() < end) {
+        writes.push(settles(d.sendReport(0, new Uint8Array(64))).then(count));
+        await wait(2);
+      }
+      await Promise.all(writes);
+      return { writes: writes.length, ...tally };
+    },
+
+    // Interfaces come and go in numbers; the page keeps listing them.
+    async interfaces() {
+      let connects = 0, disconnects = 0;
+      navigator.hid.addEventListener('connect', () => connects++);
+      navigator.hid.addEventListener('disconnect', () => disconnects++);
+      await device();
+      report({ kind: 'ready' });
+      for (let i = 0; i < SIZE * 20; i++) {
+        count(await settles(navigator.hid.getDevices()));
+        await wait(50);
+      }
+      return { connects, disconnects, ...tally };
+    },
+  };
+
+  try {
+    while (!internals || !navigator.hid) await wait(50);
+    const result = await scenarios[SCENARIO]();
+    report({ kind: 'done', scenario: SCENARIO, ...result });
+  } catch (e) {
+    report({ kind: 'failed', why: String((e && e.stack) || e) });
+  }
+})();
