@@ -3,6 +3,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { MacroWriteError } from '../device/macro-image';
 import { defaultDescriptor } from '../model/descriptor';
 import type { KeyRecord, Macro } from '../device/types';
+import { macroKey } from '../state/macros';
 import { englishT, testStore } from '../state/testDeps';
 import type { MouseDeviceLike } from '../state';
 import { assignMacroToKey, createWizardSaver, exportMacro, importMacro, readerOf, removeMacro, saveEditedMacro } from './macro-ops';
@@ -128,6 +129,18 @@ describe('import', () => {
 });
 
 describe('wizard', () => {
+  it('a save the mouse does not acknowledge gives false: the list is stored, the table held back', async () => {
+    const mouse = loggingMouse(log);
+    mouse.setMacro = () => Promise.reject(new MacroWriteError('the macro commit was not answered'));
+    store.setState({ connectedMouse: mouse });
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
+    expect(await createWizardSaver(() => read()).save(macro('N'))).toBe(false);
+    expect(read().macro.macroList.map((m) => m.name)).toEqual(['A', 'B', 'C', 'N']);
+    expect(JSON.parse(localStorage.getItem(macroKey(read().macro.storeDeviceId)) ?? '[]').map((m: Macro) => m.name)).toEqual(['A', 'B', 'C', 'N']);
+    expect(log).toEqual([]);
+    logged.mockRestore();
+  });
+
   it('two saves leave one new macro, the second version; the mouse gets the list each time', async () => {
     const saver = createWizardSaver(() => read());
     const first = saver.save(macro('N', 0, 2));
