@@ -9,6 +9,7 @@
   // A call that must settle: resolves with 'ok' or 'err', or 'late' after 60 s.
   const settles = (p) => Promise.race([p.then(() => 'ok', () => 'err'), wait(60000).then(() => 'late')]);
   const tally = { ok: 0, err: 0, late: 0 };
+  const DEBUG = typeof SOAK_DEBUG !== 'undefined';
   const count = (what) => { tally[what]++; };
 
   async function device() {
@@ -134,18 +135,25 @@
       return { writes: writes.length, ...tally };
     },
 
-    // Interfaces come and go in numbers; the page keeps listing them.
+    // Interfaces come and go in numbers; the page keeps listing them. The front end reloads the
+    // page on plug events, so the count lives in session storage across the reloads.
     async interfaces() {
-      let connects = 0, disconnects = 0;
-      navigator.hid.addEventListener('connect', () => connects++);
-      navigator.hid.addEventListener('disconnect', () => disconnects++);
+      const saved = JSON.parse(sessionStorage.getItem('soak') || '{"i":0,"connects":0,"disconnects":0,"reloads":-1,"ok":0,"err":0,"late":0}');
+      saved.reloads++;
+      const keep = () => sessionStorage.setItem('soak', JSON.stringify(saved));
+      keep();
+      navigator.hid.addEventListener('connect', () => { saved.connects++; keep(); });
+      navigator.hid.addEventListener('disconnect', () => { saved.disconnects++; keep(); });
       await device();
-      report({ kind: 'ready' });
-      for (let i = 0; i < SIZE * 20; i++) {
-        count(await settles(navigator.hid.getDevices()));
-        await wait(50);
+      if (saved.reloads === 0) report({ kind: 'ready' });
+      for (; saved.i < SIZE * 20; saved.i++, keep()) {
+        const t0 = performance.now();
+        saved[await settles(navigator.hid.getDevices())]++;
+        if (DEBUG) report({ kind: 'progress', ms: Math.round(performance.now() - t0), ...saved });
+        await wait(100);
       }
-      return { connects, disconnects, ...tally };
+      sessionStorage.removeItem('soak');
+      return saved;
     },
   };
 

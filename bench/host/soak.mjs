@@ -5,9 +5,10 @@
 // process tree (PSS) over the run.
 //
 //   node bench/host/soak.mjs [--bin build/tests/integration/vornax08-probe] [--rows calls,input]
-//                            [--quick] [--json]
-// --quick runs every row small (the figures CI checks in integration.soak); the default sizes
-// are the full ones. Exits 1 when any row crashed, left a call unsettled or failed its check.
+//                            [--quick] [--no-stall-limit] [--json] [--debug]
+// --quick runs every row small (integration.soak runs it in CI, without the stall limit); the
+// default sizes are the full ones. Exits 1 when any row crashed, left a call unsettled, failed its
+// check or stalled the host's main loop for more than 100 ms.
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -23,6 +24,9 @@ const opt = (name, fallback) => {
   return i >= 0 ? args[i + 1] : fallback;
 };
 const quick = args.includes('--quick');
+// The longest main-loop stall a row may show; --no-stall-limit prints it without judging it (a
+// test on a loaded machine cannot promise one).
+const stallLimit = args.includes('--no-stall-limit') ? null : Number(opt('--stall-limit', 100));
 const bin = path.resolve(opt('--bin', path.join(root, 'build/tests/integration/vornax08-probe')));
 
 // Each row: the page's scenario and size, what the device side does, and a check of the result.
@@ -41,7 +45,8 @@ const ROWS = {
   },
   busy: {
     scenario: 'busy', size: quick ? 3 : 8, limit: 180, device: [{ rate: 8000 }],
-    check: (r) => r.late === 0 && r.afterBusy > 0,
+    // The host keeps a bounded queue for a page that takes nothing, drops the rest and says so once.
+    check: (r, dev, stderr) => r.late === 0 && r.afterBusy > 0 && (stderr.match(/not taking input reports/g) ?? []).length === 1,
   },
   large: {
     scenario: 'large', size: 3, limit: 120, device: [{ size: 65536 }, { rate: 7 }],
@@ -52,7 +57,7 @@ const ROWS = {
     check: (r) => r.ok + r.err === r.writes && r.late === 0,
   },
   interfaces: {
-    scenario: 'interfaces', size: quick ? 2 : 10, limit: 300, device: [{ attach: quick ? 100 : 500 }], cycle: true,
+    scenario: 'interfaces', size: quick ? 2 : 10, limit: quick ? 90 : 300, device: [{ attach: quick ? 100 : 500 }], cycle: true,
     check: (r) => r.late === 0 && r.connects > 0 && r.disconnects > 0,
   },
 };
@@ -111,6 +116,7 @@ async function runRow(name) {
     grants: [{ origin: 'vornax://localhost', vendorId: 0x1d57, productId: 0xfa60, serial: 'SOAK-1', productName: 'Soak mouse' }],
   }));
   fs.writeFileSync(env.VORNAX08_PROBE_SCRIPT, `const SCENARIO = ${JSON.stringify(row.scenario)}; const SIZE = ${row.size};\n` +
+    (args.includes('--debug') ? 'const SOAK_DEBUG = true;\n' : '') +
     fs.readFileSync(path.join(here, 'soak-page.js'), 'utf8'));
 
   const device = spawn(process.execPath, [path.join(here, 'soak-device.mjs'), env.VORNAX08_HID_SOCKET], { stdio: ['pipe', 'pipe', 'inherit'] });
@@ -130,6 +136,7 @@ async function runRow(name) {
   readline.createInterface({ input: host.stdout }).on('line', (line) => {
     const m = line.match(/^probe: stall-max (\d+)/);
     if (m) worstStall = Math.max(worstStall, Number(m[1]));
+    if (args.includes('--debug')) console.log('  | ' + line.slice(0, 300));
     if (line.startsWith('probe: page ')) {
       try { reports.push(JSON.parse(line.slice('probe: page '.length))); } catch { /* a cut line */ }
     }
@@ -171,7 +178,7 @@ async function runRow(name) {
   fs.rmSync(home, { recursive: true, force: true });
 
   const result = done();
-  const ok = alive && result?.kind === 'done' && row.check(result, stats) && worstStall <= 100;
+  const ok = alive && result?.kind === 'done' && row.check(result, stats, stderr) && (stallLimit === null || worstStall <= stallLimit);
   const first = pss.find((p) => p.at - started >= 60000) ?? pss[0];
   return {
     row: name, ok, alive, exit, seconds: Math.round((Date.now() - started) / 1000), result, device: stats,

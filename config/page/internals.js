@@ -28,6 +28,8 @@
   var post = channel ? channel.postMessage.bind(channel) : null;
   var stringify = JSON.stringify;
   var parse = JSON.parse;
+  // The longest text of one message: a longer call is sent in parts of this size.
+  var PART = 512 * 1024;
 
   function describe(path) {
     return path ? 'args' + path : 'args';
@@ -101,12 +103,41 @@
       var id = PAGE + ':' + nextId++;
       pending.set(id, { resolve: resolve, reject: reject });
       try {
-        post([TOKEN, lane, id, cmd].join('\t') + '\n' + text);
+        if (text.length <= PART) {
+          post([TOKEN, lane, id, cmd].join('\t') + '\n' + text);
+        } else {
+          sendInParts(lane, id, cmd, text);
+        }
       } catch (e) {
         pending.delete(id);
         throw 'host bridge unavailable';
       }
     });
+  }
+
+  // A long call goes in parts, each cut between two characters (never inside a pair), one part
+  // per task of the page, so that the host reads them in turns with its other work.
+  function sendInParts(lane, id, cmd, text) {
+    var at = 0;
+    function next() {
+      try {
+        if (text.length - at > PART) {
+          var end = at + PART;
+          var code = text.charCodeAt(end - 1);
+          if (code >= 0xd800 && code <= 0xdbff) end--;
+          post([TOKEN, 'more', id, ''].join('\t') + '\n' + text.slice(at, end));
+          at = end;
+          setTimeout(next, 0);
+        } else {
+          post([TOKEN, lane, id, cmd].join('\t') + '\n' + text.slice(at));
+        }
+      } catch (e) {
+        var call = pending.get(id);
+        pending.delete(id);
+        if (call) call.reject('host bridge unavailable');
+      }
+    }
+    next();
   }
 
   function invoke(cmd, args) {

@@ -34,6 +34,8 @@ struct Core : std::enable_shared_from_this<Core> {
   // every other name to the app's router. Always answers `reply` exactly once.
   // WebHID's commands come only on the lane "hid", and that lane carries nothing else.
   void dispatch(std::string label, bool local, PageMessage message, Responder::Sink reply);
+  // The call with its arguments read, on the main thread.
+  void route(std::string label, bool local, PageMessage message, Json payload, Responder responder);
   // The same for a message given as one JSON text {cmd, args}, on the lane "app".
   void dispatch(std::string label, bool local, const std::string& json, Responder::Sink reply);
 

@@ -91,30 +91,9 @@ constexpr std::size_t kMaxHeader = 4096;
 // Arguments as UTF-8 bytes: the page's own bounds (in UTF-16 units) times three.
 constexpr std::size_t kMaxFileArgs = 3 * 24 * 1024 * 1024;
 constexpr std::size_t kMaxArgs = 3 * 1024 * 1024;
-constexpr int kMaxDepth = 300;
 
 bool is_file_command(std::string_view cmd) {
   return cmd == "plugin:fs|write_file" || cmd == "plugin:fs|write_text_file";
-}
-
-// The deepest nesting of arrays and objects in a JSON text, counted outside strings; stops early
-// once past `limit`.
-int json_depth(std::string_view text, int limit) {
-  int depth = 0, deepest = 0;
-  bool in_string = false, escaped = false;
-  for (char c : text) {
-    if (in_string) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') in_string = false;
-      continue;
-    }
-    if (c == '"') in_string = true;
-    else if (c == '[' || c == '{') {
-      if (++depth > deepest && (deepest = depth) > limit) return deepest;
-    } else if (c == ']' || c == '}') --depth;
-  }
-  return deepest;
 }
 
 void flush_answers(GtkWindowRecord* rec) {
@@ -163,6 +142,8 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
   auto* rec = static_cast<GtkWindowRecord*>(user_data);
   // The value belongs to the result, which the web view frees after this signal.
   JSCValue* value = webkit_javascript_result_get_js_value(result);
+  // The page sends the text's UTF-8 bytes in an ArrayBuffer: taken with one copy, where a script
+  // string would be converted character by character (a file to write holds the loop up).
   if (!value || !jsc_value_is_string(value)) return rec->dropped("a message that is not the bridge's");
   char* raw = jsc_value_to_string(value);
   std::string text(raw ? raw : "");
@@ -181,6 +162,24 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
   // goes unanswered (there is nobody to answer).
   if (fields[0] != rec->token) return rec->dropped("a message without the bridge's token (from a frame?)");
   const std::string& id = fields[2];
+  // A long call comes in parts ("more" lanes, then the call itself), so that no one message
+  // holds the loop up for long while it is read; the parts join in the order they came.
+  if (fields[1] == "more") {
+    std::string& joined = rec->parts[id];
+    if (joined.size() + text.size() - eol - 1 > kMaxFileArgs) {
+      rec->parts.erase(id);
+      return rec->dropped("a call larger than the host takes");
+    }
+    joined.append(text, eol + 1, std::string::npos);
+    return;
+  }
+  if (auto it = rec->parts.find(id); it != rec->parts.end()) {
+    std::string joined = std::move(it->second);
+    rec->parts.erase(it);
+    joined.append(text, eol + 1, std::string::npos);
+    text.resize(eol + 1);
+    text += joined;
+  }
   Responder::Sink sink = [rec, id, alive = rec->alive](bool ok, Json answer) {
     if (*alive) queue_answer(rec, id, ok, std::move(answer));
   };
@@ -190,8 +189,6 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
   const std::size_t limit = is_file_command(message.command) ? kMaxFileArgs : kMaxArgs;
   if (message.args.size() > limit)
     return sink(false, "invalid invoke arguments: larger than the host takes (" + std::to_string(limit) + " bytes)");
-  if (json_depth(message.args, kMaxDepth) > kMaxDepth)
-    return sink(false, "invalid invoke arguments: nests deeper than the host reads");
   const char* uri = webkit_web_view_get_uri(rec->view);
   rec->sink(rec->label, uri && is_app_origin(uri), std::move(message), std::move(sink));
 }

@@ -26,6 +26,7 @@ struct GtkWindowRecord {
   // sends them, and the backend's alive flag for answers that come late.
   std::string token;
   std::vector<std::string> answers;
+  std::map<std::string, std::string> parts;  // the parts of long calls so far, by call id
   guint flush_source = 0;
   std::shared_ptr<std::atomic<bool>> alive;
   bool told_dropped = false;

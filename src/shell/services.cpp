@@ -59,6 +59,16 @@ std::optional<std::string> base64_decode(std::string_view text) {
   return out;
 }
 
+// A refused link as its refusal names it: whole when short, else its start (cut on a character
+// boundary), so a long link is not sent back whole.
+std::string shown_link(const std::string& url) {
+  constexpr std::size_t kShown = 256;
+  if (url.size() <= kShown) return url;
+  std::size_t end = kShown;
+  while (end > 0 && (static_cast<unsigned char>(url[end]) & 0xC0) == 0x80) --end;
+  return url.substr(0, end) + "… (" + std::to_string(url.size()) + " bytes)";
+}
+
 void reject_unknown(Invoke& invoke) { invoke.responder.reject("unknown command " + invoke.command); }
 
 // Opens one link given by the page: only http, https and mailto, launched without a shell. The
@@ -67,7 +77,7 @@ void reject_unknown(Invoke& invoke) { invoke.responder.reject("unknown command "
 void open_link(Invoke& invoke, std::string_view key) {
   auto url = string_arg(invoke, key);
   if (!url.ok()) return invoke.responder.reject(url.error().message);
-  if (!is_openable_link(url.value())) return invoke.responder.reject("not allowed to open: " + url.value());
+  if (!is_openable_link(url.value())) return invoke.responder.reject("not allowed to open: " + shown_link(url.value()));
   // The run time's tasks end before the backend goes, so the task may hold it.
   Backend* backend = core_of(invoke.app).backend.get();
   invoke.app.spawn([backend, r = invoke.responder, u = std::move(url.value())] {
@@ -275,10 +285,12 @@ class FsService final : public Service {
       // Checked before decoding: four characters of base64 carry three bytes.
       if (contents.value().size() > (base64 ? (kMaxFileBytes + 2) / 3 * 4 : kMaxFileBytes))
         return invoke.responder.reject("failed to write " + path.value() + kTooLarge);
-      std::optional<std::string> bytes = base64 ? base64_decode(contents.value()) : std::optional(std::move(contents.value()));
-      if (!bytes) return invoke.responder.reject("invalid file contents: expected base64");
-      if (bytes->size() > kMaxFileBytes) return invoke.responder.reject("failed to write " + path.value() + kTooLarge);
-      invoke.app.spawn([r = invoke.responder, p = path.value(), t = std::move(*target), b = std::move(*bytes)] {
+      // Decoded on the run time: a large file would hold the window up.
+      invoke.app.spawn([r = invoke.responder, p = path.value(), t = std::move(*target), c = std::move(contents.value()), base64] {
+        std::optional<std::string> bytes = base64 ? base64_decode(c) : std::optional<std::string>(c);
+        if (!bytes) return r.reject("invalid file contents: expected base64");
+        if (bytes->size() > kMaxFileBytes) return r.reject("failed to write " + p + kTooLarge);
+        const std::string& b = *bytes;
         const int fd = open_resolved(t, true);
         if (fd < 0) return r.reject(open_failure("failed to write ", p));
         if (!write_and_close(fd, b)) return r.reject("failed to write " + p);

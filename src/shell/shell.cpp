@@ -153,13 +153,65 @@ void Core::dispatch(std::string label, bool local, const std::string& json, Resp
   dispatch(std::move(label), local, PageMessage{"app", message["cmd"].get<std::string>(), args.dump()}, std::move(reply));
 }
 
+namespace {
+
+// The page nests arguments at most 256 levels deep; the host reads no deeper than this.
+constexpr int kMaxArgsDepth = 300;
+
+// The deepest nesting of arrays and objects in a JSON text, counted outside strings; stops early
+// once past `limit`.
+int json_depth(std::string_view text, int limit) {
+  int depth = 0, deepest = 0;
+  bool in_string = false, escaped = false;
+  for (char c : text) {
+    if (in_string) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') in_string = false;
+      continue;
+    }
+    if (c == '"') in_string = true;
+    else if (c == '[' || c == '{') {
+      if (++depth > deepest && (deepest = depth) > limit) return deepest;
+    } else if (c == ']' || c == '}') --depth;
+  }
+  return deepest;
+}
+
+// The arguments as JSON, or a discarded value for a text that is not JSON or nests too deep.
+Json read_args(const std::string& text) {
+  if (json_depth(text, kMaxArgsDepth) > kMaxArgsDepth) return Json(Json::value_t::discarded);
+  return Json::parse(text, nullptr, false);
+}
+
+}  // namespace
+
 void Core::dispatch(std::string label, bool local, PageMessage message, Responder::Sink reply) {
   Responder responder(on_main(std::move(reply)));
-  Json payload = Json::parse(message.args, nullptr, false);
-  message.args.clear();
-  message.args.shrink_to_fit();
+  // Large arguments (a file to write) are read on the run time, so the window is not held up
+  // while they are; the call then goes on on the main thread.
+  constexpr std::size_t kReadAside = 256 * 1024;
+  if (message.args.size() > kReadAside && loop_running) {
+    std::weak_ptr<Core> weak = weak_from_this();
+    tasks.spawn([weak, label = std::move(label), local, message = std::move(message), responder]() mutable {
+      auto payload = std::make_shared<Json>(read_args(message.args));
+      message.args = {};
+      auto self = weak.lock();
+      if (!self || !self->backend) return;
+      self->backend->post([weak, label = std::move(label), local, message = std::move(message), responder, payload]() mutable {
+        if (auto core = weak.lock()) core->route(std::move(label), local, std::move(message), std::move(*payload), responder);
+      });
+    });
+    return;
+  }
+  Json payload = read_args(message.args);
+  message.args = {};
+  route(std::move(label), local, std::move(message), std::move(payload), responder);
+}
+
+void Core::route(std::string label, bool local, PageMessage message, Json payload, Responder responder) {
   if (payload.is_discarded()) {
-    responder.reject("invalid invoke arguments: not JSON");
+    responder.reject("invalid invoke arguments: not JSON, or nested deeper than the host reads");
     return;
   }
   if (!payload.is_object()) {
