@@ -10,8 +10,14 @@
 #     restart takes the page home and back.
 #  3. A second window and a damaged grants file: the second window's page has no navigator.hid
 #     and its direct calls are refused; the damaged file is kept aside and nothing is granted.
-#     The native chooser on the keyboard: Escape grants nothing, Enter grants the mouse; the
-#     page's objects give the standard errors, and forget revokes the grant.
+#     The native chooser on the keyboard, in the page's language: a mouse plugged in and out
+#     while it is open comes and goes in its list; Escape grants nothing, Enter grants the mouse;
+#     the page's objects give the standard errors, and forget revokes the grant.
+#  4. The standard's table in the real window, over raw interfaces of descriptors.json: the
+#     order of requestDevice's checks, filters as Web IDL converts them and exclusion filters,
+#     the objects' shapes and event constructors, report ids, abort by close and forget, a
+#     forgotten device's errors and its new grant, reports listed on every collection with
+#     their items, items before the first report id, feature round trips and an input report.
 source "$(dirname "$0")/lib.sh"
 
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
