@@ -61,8 +61,6 @@ const ChooserTexts& texts_of(std::string_view key) {
 
 }  // namespace
 
-ChooserTexts default_chooser_texts() { return texts_of("en"); }
-
 ChooserTexts chooser_texts(std::string_view code) {
   for (const auto& [c, key] : kCodes)
     if (c == code) return texts_of(key);

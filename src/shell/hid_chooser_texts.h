@@ -1,6 +1,6 @@
 // The device chooser's texts in the app's language. The page tells the host its language with
-// the same codes as the tray menu's (exact, case-sensitive); a code the table does not know gets
-// the texts of the tray's default language, Chinese.
+// the same codes as the tray menu's (exact, case-sensitive); until it does, and for a code the
+// table does not know, the chooser speaks the tray's default language, Chinese.
 #pragma once
 
 #include <string>
@@ -18,8 +18,6 @@ struct ChooserTexts {
   std::string cannot_open;  // before the reason a device cannot be opened
 };
 
-// The English texts, before the page has named its language.
-ChooserTexts default_chooser_texts();
 ChooserTexts chooser_texts(std::string_view code);
 
 }  // namespace shell::hid

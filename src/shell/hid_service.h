@@ -135,7 +135,7 @@ class Service final : public SourceEvents {
   std::optional<Session> session_;
   bool choosing_ = false;
   Choice choice_;
-  ChooserTexts texts_ = default_chooser_texts();
+  ChooserTexts texts_ = chooser_texts("");
   // The page's names of granted interfaces that went away, with their grant: forget() on such a
   // device still revokes it. The latest ones only.
   static constexpr std::size_t kMaxDeparted = 256;

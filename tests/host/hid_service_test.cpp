@@ -357,6 +357,21 @@ TEST(HidService, AnOpenChooserFollowsPlugsAndSpeaksTheAppsLanguage) {
   hid.h.core->hid->set_language("en_US");
 }
 
+// The chooser takes the tray's codes as the tray does: exact, case-sensitive, "uk-UA" with its
+// hyphen; anything else, and the time before the page names one, gets the tray's default.
+TEST(HidChooserTexts, FollowTheTraysCodes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"en_US", "Connect a device"}, {"es_MX", "Conectar un dispositivo"}, {"nn_NO", "Koble til en enhet"},
+      {"uk-UA", "Підключити пристрій"}, {"zh_HK", "連接裝置"}, {"zh-Hans", "连接设备"}, {"ar", "توصيل جهاز"},
+      {"uk_UA", "连接设备"}, {"EN", "连接设备"}, {"en-US", "连接设备"}, {"", "连接设备"},
+  };
+  for (const auto& [code, title] : cases) EXPECT_EQ(shell::hid::chooser_texts(code).title, title) << code;
+  Hid hid;
+  hid.session();
+  hid.call("request_device", {{"filters", Json::array()}});
+  EXPECT_EQ(hid.titles.back(), "连接设备");
+}
+
 // forget() names every interface it revoked, also one that went away since the grant, and an
 // open under way when the grant goes ends refused, the device closed again.
 TEST(HidService, ForgetNamesWhatItRevokedAndStopsAnOpenUnderWay) {
