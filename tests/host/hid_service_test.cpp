@@ -370,6 +370,10 @@ TEST(HidChooserTexts, FollowTheTraysCodes) {
   hid.session();
   hid.call("request_device", {{"filters", Json::array()}});
   EXPECT_EQ(hid.titles.back(), "连接设备");
+  // The page's language command, which relabels the tray, reaches the chooser too.
+  ASSERT_TRUE(hid.h.call("update_tray_language", Json{{"lang", "de_DE"}}).ok);
+  hid.call("request_device", {{"filters", Json::array()}});
+  EXPECT_EQ(hid.titles.back(), "Gerät verbinden");
 }
 
 // forget() names every interface it revoked, also one that went away since the grant, and an
