@@ -88,14 +88,19 @@
   }
   // An operation that returns a promise: a wrong `this` and every error while its arguments are
   // converted reject the promise.
-  function promising(body) {
-    return function () {
+  // Its name and length are the operation's own, as Web IDL gives them (the count of required
+  // arguments).
+  function promising(name, length, body) {
+    var fn = function () {
       try {
         return body.apply(this, arguments);
       } catch (e) {
         return Promise.reject(e);
       }
     };
+    Object.defineProperty(fn, 'name', { value: name, configurable: true });
+    Object.defineProperty(fn, 'length', { value: length, configurable: true });
+    return fn;
   }
   function illegal(what) {
     return new TypeError('Illegal invocation: ' + what + ' called on an object that does not implement it.');
@@ -401,12 +406,12 @@
     productId: { get: getter('productId', devicesState, function (s) { return s.productId; }) },
     productName: { get: getter('productName', devicesState, function (s) { return s.productName; }) },
     collections: { get: getter('collections', devicesState, function (s) { return s.collections; }) },
-    open: { open: promising(open) }.open,
-    close: { close: promising(close) }.close,
-    forget: { forget: promising(forget) }.forget,
-    sendReport: { sendReport: promising(sendReport) }.sendReport,
-    sendFeatureReport: { sendFeatureReport: promising(sendFeatureReport) }.sendFeatureReport,
-    receiveFeatureReport: { receiveFeatureReport: promising(receiveFeatureReport) }.receiveFeatureReport,
+    open: promising('open', 0, open),
+    close: promising('close', 0, close),
+    forget: promising('forget', 0, forget),
+    sendReport: promising('sendReport', 2, sendReport),
+    sendFeatureReport: promising('sendFeatureReport', 2, sendFeatureReport),
+    receiveFeatureReport: promising('receiveFeatureReport', 1, receiveFeatureReport),
   });
   defineInterface(HIDDevice.prototype, 'HIDDevice', deviceMembers);
 
@@ -540,8 +545,8 @@
   var hidMembers = {};
   handlerAttribute(hidMembers, hidState, 'connect');
   handlerAttribute(hidMembers, hidState, 'disconnect');
-  hidMembers.getDevices = { getDevices: promising(getDevices) }.getDevices;
-  hidMembers.requestDevice = { requestDevice: promising(requestDevice) }.requestDevice;
+  hidMembers.getDevices = promising('getDevices', 0, getDevices);
+  hidMembers.requestDevice = promising('requestDevice', 1, requestDevice);
   defineInterface(HID.prototype, 'HID', hidMembers);
 
   var hid = new HID(KEY);
@@ -580,6 +585,9 @@
     console.warn('WebHID is not available:', e);
   });
 
+  // Interfaces without a constructor of their own take no arguments.
+  Object.defineProperty(HID, 'length', { value: 0, configurable: true });
+  Object.defineProperty(HIDDevice, 'length', { value: 0, configurable: true });
   var hidden = { configurable: true, enumerable: false, writable: true };
   [['HID', HID], ['HIDDevice', HIDDevice], ['HIDConnectionEvent', HIDConnectionEvent], ['HIDInputReportEvent', HIDInputReportEvent]]
     .forEach(function (pair) { Object.defineProperty(window, pair[0], Object.assign({ value: pair[1] }, hidden)); });

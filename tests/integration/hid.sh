@@ -494,6 +494,8 @@ steps.push(() => { granted.again = navigator.hid.requestDevice({ filters: [{ ven
   row('HID members', ['onconnect', 'ondisconnect'].every((k) => accessor(H, k)) && ['getDevices', 'requestDevice'].every((k) => method(H, k)), true);
   row('HIDDevice members', ['oninputreport', 'opened', 'vendorId', 'productId', 'productName', 'collections'].every((k) => accessor(D, k)) &&
     ['open', 'close', 'forget', 'sendReport', 'sendFeatureReport', 'receiveFeatureReport'].every((k) => method(D, k)), true);
+  row('operations as Web IDL names them', [H.requestDevice.name, H.requestDevice.length, D.sendReport.length, D.receiveFeatureReport.length, D.open.length].join(), 'requestDevice,1,2,1,0');
+  row('a getter on a wrong object', (() => { try { return Object.getOwnPropertyDescriptor(D, 'opened').get.call({}); } catch (e) { return e.name; } })(), 'TypeError');
   row('navigator.hid has no own state', Reflect.ownKeys(navigator.hid).length, 0);
   row('new HID()', (() => { try { new HID(); return 'made'; } catch (e) { return e.name; } })(), 'TypeError');
   await rejects('getDevices on a wrong this', H.getDevices.call({}), 'TypeError');
