@@ -600,6 +600,7 @@ for n in 1 2 3 4; do
 done
 wait_until 90 has_report fourth table || fail "the standard's table did not end: $(grep -F 'probe: page' "$WORK/fourth.out" | tail -3)"
 holds fourth table 'r.wrong.length === 0 && r.count > 40' || fail "rows of the standard answered otherwise: $(page_report fourth table)"
+echo "hid: $(page_report fourth table | node -e 'console.log(JSON.parse(require("fs").readFileSync(0, "utf8")).count)') rows of the standard's table answered as it says"
 [[ $(ctl rawOutputs "\"${RAW[3]}\"") == '["0309080706"]' ]] || fail "the output report on the wire: $(ctl rawOutputs "\"${RAW[3]}\"")"
 kill -- "-$app"
 wait_exit "$app" 30
