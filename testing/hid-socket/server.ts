@@ -26,6 +26,8 @@ export interface ServerOptions {
   room?: VirtualHidOptions;
   /** serial numbers by mouse id (empty by default: the host then keys grants by product name) */
   serials?: Record<string, string>;
+  /** the mouse's descriptors with a trailing zero byte (a reserved main item the kernel skips) */
+  padDescriptors?: boolean;
   /** where progress lines go (standard output by default) */
   say?: (line: string) => void;
 }
@@ -192,7 +194,7 @@ export class HidSocketServer {
       productName: i.device.productName,
       serial: this.options.serials?.[i.mouse.id] ?? '',
       physical: `p-${i.mouse.id}`,
-      descriptor: toHex(i.descriptor.bytes),
+      descriptor: toHex(this.options.padDescriptors ? [...i.descriptor.bytes, 0] : i.descriptor.bytes),
     };
   }
 

@@ -1,5 +1,6 @@
 # The probe build with the virtual mouse behind the HID socket (testing/hid-socket): the real
-# front end in the real window finds, configures and updates it.
+# front end in the real window finds, configures and updates it, its descriptors padded with a
+# zero byte as some firmware sends them.
 #  1. No grant yet: the home page lists nothing, requestDevice without a gesture is refused, and
 #     "add device" pressed on the keyboard opens the chooser (answered "first"); the mouse shows
 #     as one card, both its interfaces granted. The grant is written to the per-user data folder.
@@ -49,7 +50,9 @@ holds() {
 
 # The virtual mouse: a wired R5 at firmware 0.9.9 with its update channel on an interface of
 # its own (report id 11), answering within a millisecond and restarting soon after a good update.
-start vm node "$ROOT/testing/hid-socket/run.mjs" --socket "$VORNAX08_HID_SOCKET" --control "$CTL" \
+# Its descriptors end in a padding zero byte, as some firmware sends them: the host takes them as
+# the kernel does, with a notice.
+start vm node "$ROOT/testing/hid-socket/run.mjs" --socket "$VORNAX08_HID_SOCKET" --control "$CTL" --pad \
   --room '{"mice":[{"preset":"wired","replyDelayMs":1,"state":{"version":"0.9.9"},"endpoints":[{"kind":"update-channel","options":{"restartAfterMs":300}}]}]}'
 wait_until 120 server_up || fail "the virtual mouse's server did not start"
 
@@ -130,6 +133,8 @@ holds first granted 'r.cards === 1 && r.interfaces.join() === "1+ff01,ff06"' ||
   fail "one card, and both interfaces of the mouse granted: $(page_report first granted)"
 has_report first frame && fail "a frame of another origin ran a script"
 [[ -s $GRANTS ]] && grep -qF '"vendorId": 43172' "$GRANTS" || fail "the grant was not stored in $GRANTS"
+grep -qE '^hid: interface d1 \(R5 Wired\): skipped reserved main item 0x00 at byte [0-9]+$' "$WORK/first.err" ||
+  fail "no notice of the padded descriptor: $(cat "$WORK/first.err")"
 kill -- "-$app"
 wait_exit "$app" 30
 
@@ -313,7 +318,7 @@ views_after_update() {
 }
 wait_until 120 views_after_update || fail "the restarted mouse did not leave and come back: $(grep -F '"view"' "$WORK/second.out")"
 [[ $(ctl problems) == '[]' ]] || fail "the mouse found problems: $(ctl problems)"
-[[ ! -s $WORK/second.err ]] || fail "the host wrote to stderr"
+! grep -v ': skipped reserved main item 0x00 at byte ' "$WORK/second.err" | grep -q . || fail "the host wrote to stderr: $(cat "$WORK/second.err")"
 kill -- "-$app"
 wait_exit "$app" 30
 
