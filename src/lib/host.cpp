@@ -174,6 +174,8 @@ bool route_app_command(shell::Invoke& invoke) {
 void update_tray_language(shell::Invoke invoke) {
   auto lang = shell::string_arg(invoke, "lang");
   if (!lang.ok()) return invoke.responder.reject(lang.error().message);
+  // The device chooser speaks the page's language too, with or without a tray.
+  invoke.app.set_dialog_language(lang.value());
   auto tray = invoke.app.try_state<shell::TrayIcon>();
   if (!tray) return invoke.responder.resolve(nullptr);
   auto menu = make_quit_menu(tray_quit_labels(lang.value()));

@@ -41,10 +41,15 @@ std::string ids_text(std::uint16_t vendor, std::uint16_t product) {
 
 struct ChooserDialog {
   std::vector<hid::ChooserEntry> rows;
+  hid::ChooserTexts texts;
   std::function<void(std::optional<std::string>)> done;
   GtkWidget* view = nullptr;
+  GtkWidget* label = nullptr;
   GtkWidget* connect = nullptr;
+  GtkListStore* store = nullptr;
   bool answered = false;
+  // Cleared when the dialog goes: a late update finds nothing to show.
+  std::shared_ptr<ChooserDialog*> self;
 };
 
 void on_selection_changed(GtkTreeSelection* selection, gpointer p) {
@@ -57,32 +62,73 @@ void on_row_activated(GtkTreeView* view, GtkTreePath*, GtkTreeViewColumn*, gpoin
   gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
 }
 
+// The physical device of the selected row, if any.
+std::optional<std::string> selected(ChooserDialog* d) {
+  GtkTreeModel* model = nullptr;
+  GtkTreeIter iter;
+  if (!gtk_tree_selection_get_selected(gtk_tree_view_get_selection(GTK_TREE_VIEW(d->view)), &model, &iter)) return std::nullopt;
+  gint index = -1;
+  gtk_tree_model_get(model, &iter, 1, &index, -1);
+  if (index < 0 || static_cast<std::size_t>(index) >= d->rows.size()) return std::nullopt;
+  return d->rows[static_cast<std::size_t>(index)].physical;
+}
+
 void on_response(GtkDialog* dialog, gint response, gpointer p) {
   auto* d = static_cast<ChooserDialog*>(p);
   if (d->answered) return;
   d->answered = true;
-  std::optional<std::string> chosen;
-  GtkTreeModel* model = nullptr;
-  GtkTreeIter iter;
-  if (response == GTK_RESPONSE_ACCEPT &&
-      gtk_tree_selection_get_selected(gtk_tree_view_get_selection(GTK_TREE_VIEW(d->view)), &model, &iter)) {
-    gint index = -1;
-    gtk_tree_model_get(model, &iter, 1, &index, -1);
-    if (index >= 0 && static_cast<std::size_t>(index) < d->rows.size()) chosen = d->rows[static_cast<std::size_t>(index)].physical;
-  }
+  std::optional<std::string> chosen = response == GTK_RESPONSE_ACCEPT ? selected(d) : std::nullopt;
   auto done = std::move(d->done);
   gtk_widget_destroy(GTK_WIDGET(dialog));  // frees `d`
   done(std::move(chosen));
 }
 
+// Fills the list with the rows, keeping the selected device selected while it is listed (else
+// the first row), and the text above it and the connect button as the list now is.
+void show_rows(ChooserDialog* d, std::vector<hid::ChooserEntry> rows) {
+  const std::optional<std::string> keep = d->view ? selected(d) : std::nullopt;
+  d->rows = std::move(rows);
+  gtk_label_set_text_with_mnemonic(GTK_LABEL(d->label), (d->rows.empty() ? d->texts.empty : d->texts.prompt).c_str());
+  gtk_list_store_clear(d->store);
+  std::optional<GtkTreeIter> reselect;
+  for (std::size_t i = 0; i < d->rows.size(); ++i) {
+    const auto& row = d->rows[i];
+    std::string markup = "<b>" + escaped(row.name.empty() ? d->texts.unknown : row.name) + "</b>\n" +
+                         ids_text(row.vendor_id, row.product_id);
+    if (!row.problem.empty())
+      markup += "\n<span foreground=\"#c01c28\">" + escaped(d->texts.cannot_open) + ": " + escaped(row.problem) +
+                ". Install the udev rule 70-vornax08.rules (see the README).</span>";
+    GtkTreeIter iter;
+    gtk_list_store_append(d->store, &iter);
+    gtk_list_store_set(d->store, &iter, 0, markup.c_str(), 1, static_cast<gint>(i), -1);
+    if (i == 0 || (keep && row.physical == *keep)) reselect = iter;
+  }
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(d->view));
+  if (reselect) gtk_tree_selection_select_iter(selection, &*reselect);
+  gtk_widget_set_sensitive(d->connect, gtk_tree_selection_get_selected(selection, nullptr, nullptr));
+#ifdef VORNAX08_PROBE
+  probe::on_hid_chooser(d->rows);
+#endif
+}
+
 // The chooser: one row per physical device that matches the page's filters, with its name and
-// vendor:product ids, and the reason when this user may not open it. Arrows choose, Enter
-// connects, Escape or Cancel answers nothing.
-void show_chooser(GtkWindow* parent, std::vector<hid::ChooserEntry> rows, std::function<void(std::optional<std::string>)> done) {
-  GtkWidget* dialog = gtk_dialog_new_with_buttons("Connect a device", parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                                  "_Cancel", GTK_RESPONSE_CANCEL, "C_onnect", GTK_RESPONSE_ACCEPT, nullptr);
-  auto* d = new ChooserDialog{std::move(rows), std::move(done)};
-  g_object_set_data_full(G_OBJECT(dialog), "vornax-chooser", d, [](gpointer p) { delete static_cast<ChooserDialog*>(p); });
+// vendor:product ids, and the reason when this user may not open it; devices plugged in or out
+// while it is open come and go in the list. Arrows choose, Enter connects, Escape or Cancel
+// answers nothing. Its texts are in the app's language.
+hid::ChooserRows show_chooser(GtkWindow* parent, std::vector<hid::ChooserEntry> rows, const hid::ChooserTexts& texts,
+                              std::function<void(std::optional<std::string>)> done) {
+  GtkWidget* dialog = gtk_dialog_new_with_buttons(texts.title.c_str(), parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                                  texts.cancel.c_str(), GTK_RESPONSE_CANCEL, texts.connect.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
+  auto* d = new ChooserDialog;
+  d->texts = texts;
+  d->done = std::move(done);
+  d->self = std::make_shared<ChooserDialog*>(d);
+  g_object_set_data_full(G_OBJECT(dialog), "vornax-chooser", d, [](gpointer p) {
+    auto* dialog_data = static_cast<ChooserDialog*>(p);
+    *dialog_data->self = nullptr;
+    g_object_unref(dialog_data->store);
+    delete dialog_data;
+  });
   gtk_window_set_default_size(GTK_WINDOW(dialog), 480, 320);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   d->connect = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
@@ -90,30 +136,17 @@ void show_chooser(GtkWindow* parent, std::vector<hid::ChooserEntry> rows, std::f
   GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
   gtk_container_set_border_width(GTK_CONTAINER(area), 12);
   gtk_box_set_spacing(GTK_BOX(area), 8);
-  GtkWidget* label = gtk_label_new_with_mnemonic(d->rows.empty() ? "No matching device is connected."
-                                                                 : "Choose the _device this application may use:");
-  gtk_label_set_xalign(GTK_LABEL(label), 0);
-  gtk_box_pack_start(GTK_BOX(area), label, FALSE, FALSE, 0);
+  d->label = gtk_label_new_with_mnemonic("");
+  gtk_label_set_xalign(GTK_LABEL(d->label), 0);
+  gtk_box_pack_start(GTK_BOX(area), d->label, FALSE, FALSE, 0);
 
-  GtkListStore* store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_INT);
-  for (std::size_t i = 0; i < d->rows.size(); ++i) {
-    const auto& row = d->rows[i];
-    std::string markup = "<b>" + escaped(row.name.empty() ? "Unknown device" : row.name) + "</b>\n" +
-                         ids_text(row.vendor_id, row.product_id);
-    if (!row.problem.empty())
-      markup += "\n<span foreground=\"#c01c28\">Cannot be opened: " + escaped(row.problem) +
-                ". Install the udev rule 70-vornax08.rules (see the README).</span>";
-    GtkTreeIter iter;
-    gtk_list_store_append(store, &iter);
-    gtk_list_store_set(store, &iter, 0, markup.c_str(), 1, static_cast<gint>(i), -1);
-  }
-  d->view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
-  g_object_unref(store);
+  d->store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_INT);
+  d->view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(d->store));
   gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(d->view), FALSE);
   GtkCellRenderer* text = gtk_cell_renderer_text_new();
   gtk_tree_view_append_column(GTK_TREE_VIEW(d->view),
                               gtk_tree_view_column_new_with_attributes("Device", text, "markup", 0, nullptr));
-  gtk_label_set_mnemonic_widget(GTK_LABEL(label), d->view);
+  gtk_label_set_mnemonic_widget(GTK_LABEL(d->label), d->view);
   GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
   gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroll), GTK_SHADOW_IN);
@@ -122,15 +155,16 @@ void show_chooser(GtkWindow* parent, std::vector<hid::ChooserEntry> rows, std::f
 
   GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(d->view));
   gtk_tree_selection_set_mode(selection, GTK_SELECTION_BROWSE);
-  GtkTreeIter first;
-  if (gtk_tree_model_get_iter_first(gtk_tree_view_get_model(GTK_TREE_VIEW(d->view)), &first))
-    gtk_tree_selection_select_iter(selection, &first);
-  gtk_widget_set_sensitive(d->connect, gtk_tree_selection_get_selected(selection, nullptr, nullptr));
+  show_rows(d, std::move(rows));
   g_signal_connect(selection, "changed", G_CALLBACK(on_selection_changed), d);
   g_signal_connect(d->view, "row-activated", G_CALLBACK(on_row_activated), nullptr);
   g_signal_connect(dialog, "response", G_CALLBACK(on_response), d);
   gtk_widget_show_all(dialog);
-  gtk_widget_grab_focus(d->rows.empty() ? gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL) : d->view);
+  // The list takes the keys, also while it is empty: a device plugged in then is one Enter away.
+  gtk_widget_grab_focus(d->view);
+  return [self = d->self](std::vector<hid::ChooserEntry> fresh) {
+    if (*self && !(*self)->answered) show_rows(*self, std::move(fresh));
+  };
 }
 
 }  // namespace
@@ -154,12 +188,14 @@ hid::Platform GtkBackend::hid_platform() {
   if (const char* path = g_getenv("VORNAX08_HID_SOCKET"); path && *path) p.source = hid::make_socket_source(path);
   if (const char* answer = g_getenv("VORNAX08_PROBE_CHOOSER"); answer && *answer) {
     const std::string how(answer);
-    p.chooser = [this, how](std::vector<hid::ChooserEntry> rows, std::function<void(std::optional<std::string>)> done) {
+    p.chooser = [this, how](std::vector<hid::ChooserEntry> rows, const hid::ChooserTexts&,
+                            std::function<void(std::optional<std::string>)> done) -> hid::ChooserRows {
       probe::on_hid_chooser(rows);
       std::optional<std::string> chosen;
       if (how == "first" && !rows.empty()) chosen = rows.front().physical;
       // Answered from the loop, as a dialog would be.
       post([done = std::move(done), chosen] { done(chosen); });
+      return nullptr;
     };
   }
 #endif
@@ -191,8 +227,9 @@ hid::Platform GtkBackend::hid_platform() {
     return rec && rec->take_user_input(g_get_monotonic_time(), 5 * G_USEC_PER_SEC);
   };
   if (!p.chooser)
-    p.chooser = [this](std::vector<hid::ChooserEntry> rows, std::function<void(std::optional<std::string>)> done) {
-      show_chooser(parent_window("main"), std::move(rows), std::move(done));
+    p.chooser = [this](std::vector<hid::ChooserEntry> rows, const hid::ChooserTexts& texts,
+                       std::function<void(std::optional<std::string>)> done) {
+      return show_chooser(parent_window("main"), std::move(rows), texts, std::move(done));
     };
   return p;
 }

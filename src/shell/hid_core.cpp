@@ -325,38 +325,51 @@ Protection protection(const Descriptor& d, std::uint16_t vendor_id, std::uint16_
   return p;
 }
 
-std::optional<std::vector<Filter>> parse_filters(const Json& filters, std::string* error) {
+std::optional<std::vector<Filter>> parse_filters(const Json& filters, std::string* error, std::string_view name) {
+  const std::string fail_text = "Failed to execute 'requestDevice' on 'HID': ";
   auto fail = [&](std::string why) -> std::optional<std::vector<Filter>> {
-    if (error) *error = std::move(why);
+    if (error) *error = fail_text + why;
     return std::nullopt;
   };
-  if (!filters.is_array()) return fail("Failed to execute 'requestDevice' on 'HID': required member filters is undefined.");
+  if (!filters.is_array()) return fail("required member " + std::string(name) + " is undefined.");
   std::vector<Filter> out;
   for (const auto& f : filters) {
-    if (!f.is_object()) return fail("Failed to execute 'requestDevice' on 'HID': a filter must be an object.");
+    if (!f.is_object()) return fail("a member of " + std::string(name) + " is not of type 'HIDDeviceFilter'.");
     Filter filter;
+    bool any = false;
     const std::pair<const char*, std::optional<std::uint16_t>*> members[] = {
-        {"vendorId", &filter.vendor_id}, {"productId", &filter.product_id}, {"usagePage", &filter.usage_page}, {"usage", &filter.usage}};
-    for (const auto& [key, slot] : members) {
+        {"productId", &filter.product_id}, {"usagePage", &filter.usage_page}, {"usage", &filter.usage}};
+    auto number = [&](const char* key, std::int64_t max) -> std::optional<std::int64_t> {
       const auto it = f.find(key);
-      if (it == f.end() || it->is_null()) continue;
-      if (!it->is_number_integer() || it->get<std::int64_t>() < 0 || it->get<std::int64_t>() > 0xFFFF)
-        return fail(std::string("Failed to execute 'requestDevice' on 'HID': filter member ") + key + " is not an unsigned short.");
-      *slot = static_cast<std::uint16_t>(it->get<std::int64_t>());
+      if (it == f.end() || it->is_null()) return std::nullopt;
+      if (!it->is_number_integer() || it->get<std::int64_t>() < 0 || it->get<std::int64_t>() > max) return -1;
+      any = true;
+      return it->get<std::int64_t>();
+    };
+    for (const auto& [key, slot] : members) {
+      const auto v = number(key, 0xFFFF);
+      if (v && *v < 0) return fail(std::string("filter member ") + key + " is not an unsigned short.");
+      if (v) *slot = static_cast<std::uint16_t>(*v);
     }
-    if (filter.usage && !filter.usage_page) return fail("A filter containing a usage must also contain a usagePage.");
+    const auto vendor = number("vendorId", 0xFFFFFFFFLL);
+    if (vendor && *vendor < 0) return fail("filter member vendorId is not an unsigned long.");
+    if (vendor) filter.vendor_id = static_cast<std::uint32_t>(*vendor);
+    if (!any) return fail("A filter must name at least one of vendorId, productId, usagePage and usage.");
     if (filter.product_id && !filter.vendor_id) return fail("A filter containing a productId must also contain a vendorId.");
+    if (filter.usage && !filter.usage_page) return fail("A filter containing a usage must also contain a usagePage.");
     out.push_back(filter);
   }
   return out;
 }
 
 bool matches(const Filter& f, std::uint16_t vendor_id, std::uint16_t product_id, const std::vector<Collection>& collections) {
-  if (f.vendor_id && *f.vendor_id != vendor_id) return false;
-  if (f.product_id && *f.product_id != product_id) return false;
-  if (!f.usage_page && !f.usage) return true;
+  if (f.vendor_id) {
+    if (*f.vendor_id != vendor_id) return false;
+    if (f.product_id && *f.product_id != product_id) return false;
+  }
   return std::any_of(collections.begin(), collections.end(), [&](const Collection& c) {
-    return (!f.usage_page || c.usage_page == *f.usage_page) && (!f.usage || c.usage == *f.usage);
+    if (!f.usage_page) return true;
+    return c.usage_page == *f.usage_page && (!f.usage || c.usage == *f.usage);
   });
 }
 

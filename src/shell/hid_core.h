@@ -109,16 +109,19 @@ struct Protection {
 };
 Protection protection(const Descriptor& descriptor, std::uint16_t vendor_id, std::uint16_t product_id);
 
-// One requestDevice filter; every given member must match.
+// One requestDevice filter (the standard's HIDDeviceFilter); every given member must match. The
+// vendor id is an unsigned long there: one above 0xFFFF matches no device.
 struct Filter {
-  std::optional<std::uint16_t> vendor_id, product_id, usage_page, usage;
+  std::optional<std::uint32_t> vendor_id;
+  std::optional<std::uint16_t> product_id, usage_page, usage;
 };
 
-// Reads the page's filter list. The errors are the page's TypeError texts: a usage without a
-// usage page, a product id without a vendor id, members out of range or of the wrong type.
-std::optional<std::vector<Filter>> parse_filters(const Json& filters, std::string* error);
+// Reads one list of the page's filters (`name`: "filters" or "exclusionFilters", for the texts).
+// Refused with the page's TypeError text: an empty filter, a product id without a vendor id, a
+// usage without a usage page, members out of range or of the wrong type.
+std::optional<std::vector<Filter>> parse_filters(const Json& filters, std::string* error, std::string_view name = "filters");
 
-// True when the interface matches the filter: ids, and a top-level collection with the usages.
+// The standard's match: the filter's ids, and a top-level collection with its usages.
 bool matches(const Filter& filter, std::uint16_t vendor_id, std::uint16_t product_id,
              const std::vector<Collection>& collections);
 // True when the interface matches any filter; an empty list matches every interface.

@@ -84,6 +84,7 @@ void Service::attached(InterfaceInfo info) {
   const std::string id = d.info.id;
   auto& stored = devices_.emplace(id, std::move(d)).first->second;
   if (is_granted(stored)) push(Json{{"type", "connect"}, {"device", device_json(stored)}}, false);
+  refresh_chooser();
 }
 
 void Service::detached(const std::string& id) {
@@ -93,7 +94,12 @@ void Service::detached(const std::string& id) {
   devices_.erase(it);
   if (d.opened) platform_.source->close(id);
   if (d.adopted) d.adopted->reject(dom_error("NotFoundError", "The device was disconnected while it was being opened."));
-  if (is_granted(d)) push(Json{{"type", "disconnect"}, {"id", d.page_id}}, false);
+  if (is_granted(d)) {
+    push(Json{{"type", "disconnect"}, {"id", d.page_id}}, false);
+    departed_.emplace_back(d.page_id, d.key);
+    if (departed_.size() > kMaxDeparted) departed_.pop_front();
+  }
+  refresh_chooser();
 }
 
 void Service::input(const std::string& id, Bytes raw) {
@@ -188,8 +194,11 @@ Json Service::device_json(const Device& d) const {
               {"vendorId", d.info.vendor_id},
               {"productId", d.info.product_id},
               {"productName", d.info.product_name},
+              {"usesReportIds", d.descriptor.numbered},
               {"collections", collections_json(d.descriptor, d.protection)}};
 }
+
+void Service::set_language(std::string_view code) { texts_ = chooser_texts(code); }
 
 // ---------------------------------------------------------------- calls
 
@@ -222,6 +231,8 @@ void Service::op_get_devices(Invoke& invoke) {
   invoke.responder.resolve(std::move(list));
 }
 
+// The standard's order: the user's input first, then the filters, then the exclusion filters
+// (present, they may not be an empty list).
 void Service::op_request_device(Invoke& invoke) {
   // The host's own check of the user's consent, whatever the page says: a chooser follows only
   // an input the window received, and one input opens one chooser.
@@ -229,13 +240,57 @@ void Service::op_request_device(Invoke& invoke) {
   if (!platform_.take_user_input || !platform_.take_user_input())
     return reject(invoke, "SecurityError", "Must be handling a user gesture to show a permission request.");
   std::string error;
-  const auto filters = parse_filters(invoke.payload.value("filters", Json()), &error);
+  const auto filters = parse_filters(invoke.payload.value("filters", Json()), &error, "filters");
   if (!filters) return reject(invoke, "TypeError", error);
+  std::vector<Filter> exclusion;
+  if (const auto it = invoke.payload.find("exclusionFilters"); it != invoke.payload.end() && !it->is_null()) {
+    const auto parsed = parse_filters(*it, &error, "exclusionFilters");
+    if (!parsed) return reject(invoke, "TypeError", error);
+    if (parsed->empty())
+      return reject(invoke, "TypeError", "Failed to execute 'requestDevice' on 'HID': 'exclusionFilters', if present, must not be empty.");
+    exclusion = *parsed;
+  }
+  if (!platform_.chooser) return invoke.responder.resolve(Json::array());
+  choice_ = Choice{*filters, std::move(exclusion), nullptr};
+  choosing_ = true;
+  std::weak_ptr<bool> alive = alive_;
+  Responder r = invoke.responder;
+  ChooserRows show = platform_.chooser(chooser_rows(), texts_, [this, alive, r](std::optional<std::string> physical) {
+    if (alive.expired()) return;
+    choosing_ = false;
+    choice_.show = nullptr;
+    Json list = Json::array();
+    // Only a device the chooser offers now can be granted (never one the filters leave out).
+    const auto rows = chooser_rows();
+    if (physical && std::any_of(rows.begin(), rows.end(), [&](const ChooserEntry& e) { return e.physical == *physical; })) {
+      // As the standard says, every interface of the chosen physical device is granted, so a
+      // channel on another interface (the firmware update's) is reachable too.
+      for (const auto& [id, d] : devices_)
+        if (d.info.physical == *physical) grants_.grant(kOrigin, d.key);
+      if (!grants_.notice.empty()) notice(std::exchange(grants_.notice, {}));
+      for (const auto& [id, d] : devices_)
+        if (d.info.physical == *physical && is_granted(d)) list.push_back(device_json(d));
+    }
+    choice_ = Choice{};
+    r.resolve(std::move(list));
+  });
+  if (choosing_) choice_.show = std::move(show);
+}
+
+bool Service::excluded(const Device& d) const {
+  return std::any_of(choice_.exclusion.begin(), choice_.exclusion.end(), [&](const Filter& f) {
+    return matches(f, d.info.vendor_id, d.info.product_id, d.descriptor.collections);
+  });
+}
+
+// One row per physical device with an interface that the open chooser's filters take and its
+// exclusion filters do not.
+std::vector<ChooserEntry> Service::chooser_rows() const {
   std::vector<ChooserEntry> rows;
   for (const auto& [id, d] : devices_) {
     // As in browsers, a security key's interface is never offered.
     if (!d.shown || d.protection.fido) continue;
-    if (!matches_any(*filters, d.info.vendor_id, d.info.product_id, d.descriptor.collections)) continue;
+    if (!matches_any(choice_.filters, d.info.vendor_id, d.info.product_id, d.descriptor.collections) || excluded(d)) continue;
     auto same = std::find_if(rows.begin(), rows.end(), [&](const ChooserEntry& r) { return r.physical == d.info.physical; });
     if (same == rows.end()) {
       rows.push_back({d.info.physical, d.info.product_name, d.info.vendor_id, d.info.product_id, d.info.access_problem});
@@ -243,25 +298,12 @@ void Service::op_request_device(Invoke& invoke) {
       same->problem = d.info.access_problem;
     }
   }
-  if (!platform_.chooser) return invoke.responder.resolve(Json::array());
-  choosing_ = true;
-  std::weak_ptr<bool> alive = alive_;
-  Responder r = invoke.responder;
-  platform_.chooser(std::move(rows), [this, alive, r](std::optional<std::string> physical) {
-    if (alive.expired()) return;
-    choosing_ = false;
-    Json list = Json::array();
-    if (physical) {
-      // Every interface of the chosen physical device is granted, so a channel on another
-      // interface (the firmware update's) is reachable too.
-      for (const auto& [id, d] : devices_)
-        if (d.info.physical == *physical) grants_.grant(kOrigin, d.key);
-      if (!grants_.notice.empty()) notice(std::exchange(grants_.notice, {}));
-      for (const auto& [id, d] : devices_)
-        if (d.info.physical == *physical && is_granted(d)) list.push_back(device_json(d));
-    }
-    r.resolve(std::move(list));
-  });
+  return rows;
+}
+
+// The open chooser lists the devices as they come and go.
+void Service::refresh_chooser() {
+  if (choosing_ && choice_.show) choice_.show(chooser_rows());
 }
 
 namespace {
@@ -304,6 +346,13 @@ void Service::op_open(Invoke& invoke) {
       return r.reject(dom_error("NotFoundError", "The device was disconnected while it was being opened."));
     }
     dev->opening = false;
+    if (!is_granted(*dev)) {
+      // Forgotten while the source opened it: nobody may hold it open.
+      if (error.empty()) platform_.source->close(id);
+      if (dev->adopted) dev->adopted->reject(dom_error("InvalidStateError", "The device was forgotten while it was being opened."));
+      dev->adopted.reset();
+      return r.reject(dom_error("InvalidStateError", "The device was forgotten while it was being opened."));
+    }
     const bool current = session_ && session_->id == session;
     std::optional<Responder> owner = current ? std::optional<Responder>(r) : std::move(dev->adopted);
     dev->adopted.reset();
@@ -325,20 +374,52 @@ void Service::op_close(Invoke& invoke) {
   invoke.responder.resolve(nullptr);
 }
 
+// Answers the page's names of every interface the grant covered; an interface that went away
+// since the grant is revoked too.
 void Service::op_forget(Invoke& invoke) {
-  Device* d = granted_device(invoke.payload);
-  if (!d) return invoke.responder.resolve(nullptr);
-  const GrantKey key = d->key;
+  const auto page_id = text_arg(invoke.payload, "id");
+  std::optional<GrantKey> key;
+  if (Device* d = granted_device(invoke.payload)) {
+    key = d->key;
+  } else if (page_id) {
+    for (const auto& [gone, gone_key] : departed_)
+      if (gone == *page_id && grants_.granted(kOrigin, gone_key)) key = gone_key;
+  }
+  Json revoked = Json::array();
+  if (!key) return invoke.responder.resolve(std::move(revoked));
   // The grant covers every interface with this key: they all close and leave the page's list.
-  for (auto& [id, other] : devices_)
-    if (same_device(other.key, key) && other.opened) {
+  for (auto& [id, other] : devices_) {
+    if (!same_device(other.key, *key)) continue;
+    if (is_granted(other)) revoked.push_back(other.page_id);
+    if (other.opened) {
       other.opened = false;
       platform_.source->close(id);
     }
-  grants_.forget(kOrigin, key);
+  }
+  for (auto it = departed_.begin(); it != departed_.end();) {
+    if (!same_device(it->second, *key)) {
+      ++it;
+      continue;
+    }
+    revoked.push_back(it->first);
+    it = departed_.erase(it);
+  }
+  grants_.forget(kOrigin, *key);
   if (!grants_.notice.empty()) notice(std::exchange(grants_.notice, {}));
-  invoke.responder.resolve(nullptr);
+  invoke.responder.resolve(std::move(revoked));
 }
+
+namespace {
+
+// The standard's rule for every report call: id 0 exactly when the interface numbers no reports.
+std::optional<std::string> report_id_refusal(const Descriptor& d, std::uint8_t report_id) {
+  if (d.numbered && report_id == 0) return "The device numbers its reports: report id 0 is not one of them.";
+  if (!d.numbered && report_id != 0)
+    return "The device does not use report ids: the report id must be 0, not " + std::to_string(report_id) + ".";
+  return std::nullopt;
+}
+
+}  // namespace
 
 void Service::op_send(Invoke& invoke, Direction direction) {
   Device* d = granted_device(invoke.payload);
@@ -348,6 +429,7 @@ void Service::op_send(Invoke& invoke, Direction direction) {
   const auto hex = text_arg(invoke.payload, "data");
   const auto data = hex ? from_hex(*hex) : std::nullopt;
   if (!report_id || !data) return reject(invoke, "TypeError", "A report needs a report id of 0..255 and its data.");
+  if (const auto why = report_id_refusal(d->descriptor, *report_id)) return reject(invoke, "TypeError", *why);
   Framed framed = frame_report(d->descriptor, direction, *report_id, *data);
   if (!framed.bytes) return reject(invoke, "NotAllowedError", framed.error);
   if (d->protection.is_blocked(direction, *report_id))
@@ -379,6 +461,7 @@ void Service::op_receive_feature(Invoke& invoke) {
   if (!d->opened) return reject(invoke, "InvalidStateError", "The device must be opened first.");
   const auto report_id = report_id_arg(invoke.payload);
   if (!report_id) return reject(invoke, "TypeError", "A feature report needs a report id of 0..255.");
+  if (const auto why = report_id_refusal(d->descriptor, *report_id)) return reject(invoke, "TypeError", *why);
   const auto& sizes = d->descriptor.feature_bytes;
   const auto size = sizes.find(*report_id);
   if (size == sizes.end())

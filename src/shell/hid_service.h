@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "hid_chooser_texts.h"
 #include "hid_grants.h"
 #include "hid_source.h"
 #include "shell.h"
@@ -33,8 +34,11 @@ struct ChooserEntry {
   std::string problem;  // why it cannot be opened now (no permission on its node), or empty
 };
 
-// Shows the rows and answers the chosen physical device, or nothing on cancel.
-using Chooser = std::function<void(std::vector<ChooserEntry>, std::function<void(std::optional<std::string>)>)>;
+// Shows new rows in a chooser that is open (devices came or went while it was).
+using ChooserRows = std::function<void(std::vector<ChooserEntry>)>;
+// Shows the rows with the texts and answers the chosen physical device, or nothing on cancel;
+// gives how to show it new rows while it is open (or nothing).
+using Chooser = std::function<ChooserRows(std::vector<ChooserEntry>, const ChooserTexts&, std::function<void(std::optional<std::string>)>)>;
 
 struct Platform {
   std::unique_ptr<DeviceSource> source;
@@ -62,6 +66,9 @@ class Service final : public SourceEvents {
   // Answers one page call whose command starts with kCommandPrefix. `local`: the calling page is
   // of the app's own origin.
   void handle(Invoke& invoke, bool local);
+
+  // The app's language (a code as the tray takes it): the chooser's texts from the next one on.
+  void set_language(std::string_view code);
 
   // SourceEvents
   void attached(InterfaceInfo info) override;
@@ -109,6 +116,16 @@ class Service final : public SourceEvents {
   void op_forget(Invoke& invoke);
   void op_send(Invoke& invoke, Direction direction);
   void op_receive_feature(Invoke& invoke);
+  std::vector<ChooserEntry> chooser_rows() const;
+  bool excluded(const Device& d) const;
+  void refresh_chooser();
+
+  // The filters of the chooser that is open.
+  struct Choice {
+    std::vector<Filter> filters;
+    std::vector<Filter> exclusion;
+    ChooserRows show;
+  };
 
   Platform platform_;
   GrantStore grants_;
@@ -117,6 +134,12 @@ class Service final : public SourceEvents {
   std::uint64_t next_session_ = 1;
   std::optional<Session> session_;
   bool choosing_ = false;
+  Choice choice_;
+  ChooserTexts texts_ = chooser_texts("");
+  // The page's names of granted interfaces that went away, with their grant: forget() on such a
+  // device still revokes it. The latest ones only.
+  static constexpr std::size_t kMaxDeparted = 256;
+  std::deque<std::pair<std::string, GrantKey>> departed_;
   bool running_ = false;
   // Lets late callbacks from the source or the chooser see that the service is gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

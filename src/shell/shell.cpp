@@ -63,6 +63,12 @@ bool AppHandle::request_exit(int code) const {
 
 void AppHandle::spawn(std::function<void()> task) const { core_->tasks.spawn(std::move(task)); }
 
+void AppHandle::set_dialog_language(std::string code) const {
+  run_on_main([core = core_, code = std::move(code)] {
+    if (core->hid) core->hid->set_language(code);
+  });
+}
+
 void AppHandle::run_on_main(std::function<void()> fn) const {
   if (core_->backend->is_main_thread()) {
     fn();

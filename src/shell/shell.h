@@ -146,6 +146,9 @@ class AppHandle {
   // Runs `fn` on the main thread and waits for it; runs inline when already there. Gives up
   // without running it once the event loop has ended.
   void run_on_main(std::function<void()> fn) const;
+  // The app's language (a code as the tray takes it) for the shell's own dialogs: the device
+  // chooser of navigator.hid. Safe from any thread.
+  void set_dialog_language(std::string code) const;
 
   template <class T>
   void manage(T value) const {

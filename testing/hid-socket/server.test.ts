@@ -1,6 +1,7 @@
 // The virtual mouse over the host's HID socket protocol, driven by a client that plays the host:
 // the two interfaces of the R5 with their descriptors, open, output and the replies with or
-// without the id byte, unplug and plug with fresh ids, a lost host, and the control socket.
+// without the id byte, unplug and plug with fresh ids, a lost host, raw interfaces of other
+// descriptors, and the control socket.
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import net from 'node:net';
 import { tmpdir } from 'node:os';
@@ -132,6 +133,31 @@ describe('HID socket server', () => {
     host = await Client.connect(join(dir, 'hid.sock'));
     await host.next((l) => l.type === 'attach' && l.id === 'd3');
     await host.next((l) => l.type === 'attach' && l.id === 'd4');
+  });
+
+  it('serves raw interfaces: feature reports answered back with the id byte as hidraw gives it, or held', async () => {
+    await host.next((l) => l.id === 'd2');
+    const numbered = server.operate('attachRaw', [{ descriptor: 'items-first', vendorId: 0x1209, productId: 4, numbered: true }]) as string;
+    const plain = server.operate('attachRaw', [{ descriptor: 'vendor-feature', vendorId: 0x1209, productId: 2, numbered: false, featureBytes: 2 }]) as string;
+    const held = server.operate('attachRaw', [{ descriptor: 'vendor-feature', vendorId: 0x1209, productId: 1, numbered: false, holdFeatures: true }]) as string;
+    expect(await host.next((l) => l.type === 'attach' && l.id === numbered)).toMatchObject({ descriptor: hex(descriptorBytes(table['items-first'])) });
+    await host.next((l) => l.type === 'attach' && l.id === held);
+
+    host.send({ type: 'setFeature', id: numbered, data: '0301020304' });
+    host.send({ type: 'getFeature', id: numbered, reportId: 3 });
+    host.send({ type: 'getFeature', id: plain, reportId: 0 });
+    host.send({ type: 'getFeature', id: held, reportId: 0 });
+    host.send({ type: 'output', id: numbered, data: '0309080706' });
+    expect(await host.next((l) => l.type === 'feature' && l.id === numbered)).toMatchObject({ data: '0301020304' });
+    expect(await host.next((l) => l.type === 'feature' && l.id === plain)).toMatchObject({ data: '000000' });
+    await expect.poll(() => server.operate('rawOutputs', [numbered])).toEqual(['0309080706']);
+    expect(host.lines.some((l) => l.type === 'feature' && l.id === held)).toBe(false);
+
+    server.operate('rawInput', [numbered, '000102']);
+    expect(await host.next((l) => l.type === 'input' && l.id === numbered)).toMatchObject({ data: '000102' });
+    server.operate('detachRaw', [plain]);
+    await host.next((l) => l.type === 'detach' && l.id === plain);
+    expect(() => server.operate('attachRaw', [{ descriptor: 'none', vendorId: 1, productId: 1, numbered: false }])).toThrow(/no descriptor "none"/);
   });
 
   it('answers control requests on its own socket and refuses unknown ones', async () => {

@@ -14,7 +14,8 @@ import { REQUEST_HEADERS } from '../virtual-mouse/firmware';
 import { VirtualHid, type VirtualHidOptions } from '../virtual-mouse/hid';
 import type { MouseOptions, VirtualMouse } from '../virtual-mouse/mouse';
 import { flashOf, UPDATE_KIND, updateChannelState } from '../virtual-mouse/update-channel';
-import { descriptorFor, type InterfaceDescriptor } from './descriptors';
+import { descriptorBytes, descriptorFor, type InterfaceDescriptor } from './descriptors';
+import table from './descriptors.json';
 
 export interface ServerOptions {
   /** the HID socket the host connects to */
@@ -25,6 +26,8 @@ export interface ServerOptions {
   room?: VirtualHidOptions;
   /** serial numbers by mouse id (empty by default: the host then keys grants by product name) */
   serials?: Record<string, string>;
+  /** the mouse's descriptors with a trailing zero byte (a reserved main item the kernel skips) */
+  padDescriptors?: boolean;
   /** where progress lines go (standard output by default) */
   say?: (line: string) => void;
 }
@@ -36,6 +39,32 @@ interface Interface {
   descriptor: InterfaceDescriptor;
   opened: boolean;
   listener: (event: { reportId: number; data: DataView }) => void;
+}
+
+/**
+ * A raw interface: one descriptor of descriptors.json served as it stands, without the virtual
+ * mouse behind it. It keeps the feature reports it is sent and answers them back (zeros before
+ * the first), and takes outputs into a log; with `holdFeatures` it never answers a feature read.
+ */
+export interface RawOptions {
+  descriptor: string;
+  vendorId: number;
+  productId: number;
+  productName?: string;
+  physical?: string;
+  numbered: boolean;
+  holdFeatures?: boolean;
+  /** bytes of a feature answer (without the id byte) before the first write; 8 by default */
+  featureBytes?: number;
+}
+
+interface RawInterface {
+  id: string;
+  options: RawOptions;
+  bytes: number[];
+  opened: boolean;
+  features: Map<number, number[]>;
+  outputs: string[];
 }
 
 const toHex = (bytes: ArrayLike<number>) => Array.from(bytes, (b) => (b & 0xff).toString(16).padStart(2, '0')).join('');
@@ -74,6 +103,7 @@ export class HidSocketServer {
   room: VirtualHid;
   readonly control: VirtualMouseControl;
   private readonly interfaces = new Map<string, Interface>();
+  private readonly raws = new Map<string, RawInterface>();
   private host: net.Socket | null = null;
   private nextId = 1;
   private openError = '';
@@ -164,7 +194,7 @@ export class HidSocketServer {
       productName: i.device.productName,
       serial: this.options.serials?.[i.mouse.id] ?? '',
       physical: `p-${i.mouse.id}`,
-      descriptor: toHex(i.descriptor.bytes),
+      descriptor: toHex(this.options.padDescriptors ? [...i.descriptor.bytes, 0] : i.descriptor.bytes),
     };
   }
 
@@ -180,9 +210,11 @@ export class HidSocketServer {
       if (this.host !== socket) return;
       this.host = null;
       for (const i of this.interfaces.values()) this.closeInterface(i);
+      for (const r of this.raws.values()) r.opened = false;
       this.say('host gone');
     });
     for (const i of this.interfaces.values()) this.send(this.attachLine(i));
+    for (const r of this.raws.values()) this.send(this.rawAttachLine(r));
     lines(socket, (line) => this.fromHost(line));
   }
 
@@ -197,6 +229,8 @@ export class HidSocketServer {
     } catch {
       return this.say(`ignored line: ${line.slice(0, 200)}`);
     }
+    const raw = typeof m.id === 'string' ? this.raws.get(m.id) : undefined;
+    if (raw) return this.fromHostToRaw(raw, m);
     const iface = typeof m.id === 'string' ? this.interfaces.get(m.id) : undefined;
     if (!iface) return this.say(`ignored ${String(m.type)} for unknown interface ${String(m.id)}`);
     const bytes = typeof m.data === 'string' ? fromHex(m.data) : null;
@@ -220,6 +254,58 @@ export class HidSocketServer {
         return this.send({ type: 'feature', id: iface.id, data: '' });
       default:
         return this.say(`ignored type ${String(m.type)}`);
+    }
+  }
+
+  // ------------------------------------------------------------ raw interfaces
+
+  private rawAttachLine(r: RawInterface) {
+    return {
+      type: 'attach',
+      id: r.id,
+      vendorId: r.options.vendorId,
+      productId: r.options.productId,
+      productName: r.options.productName ?? '',
+      serial: '',
+      physical: r.options.physical ?? `p-${r.id}`,
+      descriptor: toHex(r.bytes),
+    };
+  }
+
+  private attachRaw(options: RawOptions): string {
+    const lines = (table as unknown as Record<string, string[]>)[options.descriptor];
+    if (!Array.isArray(lines)) throw new Error(`no descriptor "${options.descriptor}" in descriptors.json`);
+    const r: RawInterface = { id: `r${this.nextId++}`, options, bytes: descriptorBytes(lines), opened: false, features: new Map(), outputs: [] };
+    this.raws.set(r.id, r);
+    this.say(`attach ${r.id} ${options.descriptor}`);
+    this.send(this.rawAttachLine(r));
+    return r.id;
+  }
+
+  private fromHostToRaw(r: RawInterface, m: { type?: unknown; data?: unknown; reportId?: unknown }): void {
+    const bytes = typeof m.data === 'string' ? fromHex(m.data) : null;
+    switch (m.type) {
+      case 'open':
+        r.opened = true;
+        return this.send({ type: 'open-result', id: r.id, error: '' });
+      case 'close':
+        r.opened = false;
+        return;
+      case 'output':
+        if (bytes) r.outputs.push(toHex(bytes));
+        return;
+      case 'setFeature':
+        if (bytes && bytes.length) r.features.set(bytes[0], bytes.slice(1));
+        return;
+      case 'getFeature': {
+        if (r.options.holdFeatures) return;
+        const id = Number(m.reportId);
+        const data = r.features.get(id) ?? new Array<number>(r.options.featureBytes ?? 8).fill(0);
+        // As hidraw gives it: the id byte first, 0 on a device that numbers no reports.
+        return this.send({ type: 'feature', id: r.id, data: toHex([r.options.numbered ? id : 0, ...data]) });
+      }
+      default:
+        return this.say(`ignored type ${String(m.type)} for ${r.id}`);
     }
   }
 
@@ -292,6 +378,24 @@ export class HidSocketServer {
       }
       case 'replyTimes':
         return this.replyTimes.splice(0);
+      case 'attachRaw':
+        return this.attachRaw(args[0] as RawOptions);
+      case 'detachRaw': {
+        const r = this.raws.get(String(args[0]));
+        if (!r) throw new Error(`no raw interface ${String(args[0])}`);
+        this.raws.delete(r.id);
+        this.send({ type: 'detach', id: r.id });
+        return null;
+      }
+      case 'rawOutputs':
+        return this.raws.get(String(args[0]))?.outputs ?? null;
+      case 'rawInput': {
+        // An input report as the node gives it (the id byte first on a numbered device).
+        const r = this.raws.get(String(args[0]));
+        if (!r) throw new Error(`no raw interface ${String(args[0])}`);
+        this.send({ type: 'input', id: r.id, data: String(args[1]) });
+        return null;
+      }
       default: {
         const fn = (this.control as unknown as Record<string, (...a: unknown[]) => unknown>)[op];
         if (typeof fn !== 'function') throw new Error(`no operation "${op}"`);

@@ -212,8 +212,8 @@ TEST(HidFilter, MatchesIdsAndTopLevelUsages) {
     bool match;
   };
   const Case cases[] = {
-      {R"({})", true},
       {R"({"vendorId":43172})", true},
+      {R"({"vendorId":4338084})", false},  // an unsigned long: 0x4236A4 is not 0xA8A4
       {R"({"vendorId":43173})", false},
       {R"({"vendorId":43172,"productId":8789})", true},
       {R"({"vendorId":43172,"productId":8790})", false},
@@ -235,7 +235,9 @@ TEST(HidFilter, MatchesIdsAndTopLevelUsages) {
 TEST(HidFilter, RefusesTheFiltersBrowsersRefuse) {
   const char* bad[] = {
       R"(null)", R"({"filters":[]})", R"([1])", R"([{"usage":16}])", R"([{"productId":1}])",
-      R"([{"vendorId":-1}])", R"([{"vendorId":65536}])", R"([{"vendorId":"a8a4"}])", R"([{"usagePage":1.5}])",
+      R"([{"vendorId":-1}])", R"([{"vendorId":4294967296}])", R"([{"productId":65536,"vendorId":1}])",
+      R"([{"vendorId":"a8a4"}])", R"([{"usagePage":1.5}])",
+      R"([{}])", R"([{"vendorId":null}])",  // the standard's empty filter
   };
   for (const char* f : bad) {
     std::string error;
@@ -243,9 +245,10 @@ TEST(HidFilter, RefusesTheFiltersBrowsersRefuse) {
     EXPECT_FALSE(error.empty()) << f;
   }
   std::string error;
-  const auto ok = shell::hid::parse_filters(Json::parse(R"([{"vendorId":1,"productId":2,"usagePage":3,"usage":4},{}])"), &error);
+  const auto ok = shell::hid::parse_filters(Json::parse(R"([{"vendorId":1,"productId":2,"usagePage":3,"usage":4},{"vendorId":0}])"), &error);
   ASSERT_TRUE(ok) << error;
   EXPECT_EQ(ok->size(), 2u);
+  EXPECT_EQ(*(*ok)[1].vendor_id, 0u) << "a member given as 0 is present";
 }
 
 TEST(HidFraming, TheIdByteGoesFirstOnlyAsTheDescriptorSays) {

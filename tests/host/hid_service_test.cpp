@@ -81,6 +81,10 @@ struct Hid {
   FakeSource* source = nullptr;
   std::vector<std::vector<shell::hid::ChooserEntry>> shown;
   std::optional<std::string> choose;  // the chooser's answer: a physical device, or cancel
+  // A held chooser stays open until answer_chooser is called; its new rows join `shown`.
+  bool hold_chooser = false;
+  std::function<void(std::optional<std::string>)> answer_chooser;
+  std::vector<std::string> titles;
   std::string notices;
   std::string page = "no-page";
   // Whether the window saw the user's input before a call (and does again after each one).
@@ -96,9 +100,16 @@ struct Hid {
     source = s.get();
     p.source = std::move(s);
     p.grants_path = grants;
-    p.chooser = [this](std::vector<shell::hid::ChooserEntry> rows, std::function<void(std::optional<std::string>)> done) {
+    p.chooser = [this](std::vector<shell::hid::ChooserEntry> rows, const shell::hid::ChooserTexts& texts,
+                       std::function<void(std::optional<std::string>)> done) -> shell::hid::ChooserRows {
       shown.push_back(rows);
-      done(choose);
+      titles.push_back(texts.title);
+      if (!hold_chooser) {
+        done(choose);
+        return nullptr;
+      }
+      answer_chooser = std::move(done);
+      return [this](std::vector<shell::hid::ChooserEntry> fresh) { shown.push_back(std::move(fresh)); };
     };
     p.log = [this](const std::string& line) { notices += line + "\n"; };
     p.take_user_input = [this] { return std::exchange(user_input, gesture); };
@@ -257,6 +268,142 @@ TEST(HidService, ACancelledOrRefusedRequestGrantsNothing) {
   EXPECT_EQ(error_name(hid.call("request_device")), "TypeError");
 }
 
+// The standard's order of checks (the gesture before the filters) and its filter rules: no
+// empty filter, no empty exclusion list, a vendor id read as an unsigned long; an excluded
+// interface is neither offered nor granted.
+TEST(HidService, RequestsCheckTheGestureFirstAndHonourExclusionFilters) {
+  Hid hid;
+  hid.session();
+  hid.events().attached(r5("a", kCommand));
+  hid.events().attached(r5("b", kUpdate));
+  InterfaceInfo other = r5("c", kCommand, "usb-2");
+  other.product_id = 0x2256;
+  hid.events().attached(other);
+  const auto request = [&](const char* options) { return hid.call("request_device", Json::parse(options)); };
+
+  hid.user_input = false;
+  EXPECT_EQ(error_name(request(R"({"filters":[{}]})")), "SecurityError");
+  struct Case {
+    const char* options;
+    const char* error;
+  };
+  const Case refused[] = {
+      {R"({"filters":[{}]})", "TypeError"},
+      {R"({"filters":[{"vendorId":43172},{}]})", "TypeError"},
+      {R"({"filters":[],"exclusionFilters":[]})", "TypeError"},
+      {R"({"filters":[],"exclusionFilters":[{}]})", "TypeError"},
+      {R"({"filters":[],"exclusionFilters":[{"usage":1}]})", "TypeError"},
+      {R"({"exclusionFilters":[{"vendorId":1}]})", "TypeError"},
+  };
+  for (const auto& c : refused) EXPECT_EQ(error_name(request(c.options)), c.error) << c.options;
+  EXPECT_TRUE(hid.shown.empty()) << "no chooser for a refused request";
+
+  hid.choose.reset();
+  ASSERT_TRUE(request(R"({"filters":[{"vendorId":4338084}]})").ok);
+  EXPECT_EQ(hid.shown.back().size(), 0u) << "0x4236A4 is an unsigned long that no device has";
+  ASSERT_TRUE(request(R"({"filters":[{"vendorId":43172}],"exclusionFilters":[{"vendorId":43172,"productId":8790}]})").ok);
+  ASSERT_EQ(hid.shown.back().size(), 1u);
+  EXPECT_EQ(hid.shown.back()[0].physical, "usb-1");
+
+  // An excluded device is not offered, and an answer naming it anyway grants nothing.
+  hid.choose = "usb-1";
+  EXPECT_EQ(request(R"({"filters":[{"usagePage":65281}],"exclusionFilters":[{"vendorId":43172,"productId":8789}]})").value, Json::array());
+  ASSERT_EQ(hid.shown.back().size(), 1u);
+  EXPECT_EQ(hid.shown.back()[0].physical, "usb-2");
+  EXPECT_EQ(hid.call("get_devices").value, Json::array());
+  // An interface is excluded on its own: the mouse is still offered through its update
+  // interface, and as the standard says every interface of the chosen device is granted.
+  const auto granted = request(R"({"filters":[{"usagePage":65286}],"exclusionFilters":[{"usagePage":65281}]})");
+  ASSERT_EQ(hid.shown.back().size(), 1u);
+  ASSERT_EQ(granted.value.size(), 2u) << granted.value;
+  EXPECT_EQ(granted.value[0]["usesReportIds"], false);
+  EXPECT_EQ(granted.value[1]["usesReportIds"], true);
+  EXPECT_EQ(hid.device_ids(), (std::vector<std::string>{"h1", "h2"}));
+}
+
+// The chooser lists devices as they come and go while it is open, in the app's language.
+TEST(HidService, AnOpenChooserFollowsPlugsAndSpeaksTheAppsLanguage) {
+  Hid hid;
+  hid.session();
+  hid.hold_chooser = true;
+  hid.h.core->hid->set_language("es_ES");
+  auto request = hid.send("request_device", Json::parse(R"({"filters":[{"usagePage":65281}]})"));
+  ASSERT_EQ(hid.shown.size(), 1u);
+  EXPECT_EQ(hid.shown[0].size(), 0u);
+  EXPECT_EQ(hid.titles.back(), "Conectar un dispositivo");
+  hid.events().attached(r5("b", kUpdate));  // matches no filter
+  hid.events().attached(r5("a", kCommand));
+  InterfaceInfo second = r5("c", kCommand, "usb-2");
+  second.product_name = "R5 Receiver";
+  hid.events().attached(second);
+  ASSERT_EQ(hid.shown.size(), 4u);
+  EXPECT_EQ(hid.shown[1].size(), 0u);
+  ASSERT_EQ(hid.shown[3].size(), 2u);
+  EXPECT_EQ(hid.shown[3][1].name, "R5 Receiver");
+  hid.events().detached("c");
+  ASSERT_EQ(hid.shown.back().size(), 1u);
+  EXPECT_EQ(hid.shown.back()[0].physical, "usb-1");
+  EXPECT_FALSE(request->done);
+  hid.answer_chooser("usb-1");
+  ASSERT_TRUE(request->done);
+  EXPECT_EQ(request->value.size(), 2u) << "both interfaces of the mouse plugged in meanwhile";
+  const auto after = hid.shown.size();
+  hid.events().attached(second);
+  EXPECT_EQ(hid.shown.size(), after) << "a closed chooser is not told";
+
+  hid.h.core->hid->set_language("xx_XX");
+  hid.send("request_device", Json::parse(R"({"filters":[]})"));
+  EXPECT_EQ(hid.titles.back(), "连接设备") << "an unknown code gets the tray's default language";
+  hid.h.core->hid->set_language("en_US");
+}
+
+// The chooser takes the tray's codes as the tray does: exact, case-sensitive, "uk-UA" with its
+// hyphen; anything else, and the time before the page names one, gets the tray's default.
+TEST(HidChooserTexts, FollowTheTraysCodes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"en_US", "Connect a device"}, {"es_MX", "Conectar un dispositivo"}, {"nn_NO", "Koble til en enhet"},
+      {"uk-UA", "Підключити пристрій"}, {"zh_HK", "連接裝置"}, {"zh-Hans", "连接设备"}, {"ar", "توصيل جهاز"},
+      {"uk_UA", "连接设备"}, {"EN", "连接设备"}, {"en-US", "连接设备"}, {"", "连接设备"},
+  };
+  for (const auto& [code, title] : cases) EXPECT_EQ(shell::hid::chooser_texts(code).title, title) << code;
+  Hid hid;
+  hid.session();
+  hid.call("request_device", {{"filters", Json::array()}});
+  EXPECT_EQ(hid.titles.back(), "连接设备");
+  // The page's language command, which relabels the tray, reaches the chooser too.
+  ASSERT_TRUE(hid.h.call("update_tray_language", Json{{"lang", "de_DE"}}).ok);
+  hid.call("request_device", {{"filters", Json::array()}});
+  EXPECT_EQ(hid.titles.back(), "Gerät verbinden");
+}
+
+// forget() names every interface it revoked, also one that went away since the grant, and an
+// open under way when the grant goes ends refused, the device closed again.
+TEST(HidService, ForgetNamesWhatItRevokedAndStopsAnOpenUnderWay) {
+  Hid hid;
+  hid.session();
+  grant_r5(hid);
+  hid.source->hold_opens = true;
+  auto opening = hid.send("open", {{"id", "h1"}});
+  const auto forgot = hid.call("forget", {{"id", "h2"}});
+  EXPECT_EQ(forgot.value, Json::parse(R"(["h1","h2"])"));
+  hid.take_calls();
+  hid.source->held.front()("");
+  EXPECT_EQ(error_name(*opening), "InvalidStateError");
+  EXPECT_EQ(hid.take_calls(), "close a; ");
+  EXPECT_EQ(error_name(hid.call("open", {{"id", "h1"}})), "NotFoundError") << "the page's forgotten device is the host's unknown one";
+
+  // Granted again, then unplugged: forgetting the page's object still revokes the grant.
+  hid.source->hold_opens = false;
+  hid.choose = "usb-1";
+  ASSERT_EQ(hid.call("request_device", {{"filters", Json::array()}}).value.size(), 2u);
+  hid.events().detached("a");
+  hid.events().detached("b");
+  EXPECT_EQ(hid.call("forget", {{"id", "h1"}}).value, Json::parse(R"(["h1","h2"])"));
+  hid.events().attached(r5("a", kCommand));
+  EXPECT_EQ(hid.call("get_devices").value, Json::array());
+  EXPECT_EQ(hid.call("forget", {{"id", "h1"}}).value, Json::array()) << "nothing left to revoke";
+}
+
 TEST(HidService, ReportsAreFramedAsTheDescriptorSaysAndOversizedOnesNeverWritten) {
   Hid hid;
   hid.session();
@@ -274,7 +421,27 @@ TEST(HidService, ReportsAreFramedAsTheDescriptorSaysAndOversizedOnesNeverWritten
   const auto big = hid.call("send_report", {{"id", "h1"}, {"reportId", 0}, {"data", std::string(130, 'a')}});
   EXPECT_EQ(error_name(big), "NotAllowedError");
   EXPECT_NE(error_message(big).find("at most 64 bytes, not 65"), std::string::npos);
-  EXPECT_EQ(error_name(hid.call("send_report", {{"id", "h2"}, {"reportId", 0}, {"data", "01"}})), "NotAllowedError");
+  // The standard's rule: id 0 exactly when the interface numbers no reports (TypeError); an id
+  // of the right kind that the descriptor does not have is refused before any write.
+  struct IdCase {
+    const char* op;
+    const char* device;
+    int report_id;
+    const char* error;
+  };
+  const IdCase ids[] = {
+      {"send_report", "h2", 0, "TypeError"},
+      {"send_report", "h1", 5, "TypeError"},
+      {"send_report", "h2", 12, "NotAllowedError"},
+      {"send_feature_report", "h2", 0, "TypeError"},
+      {"send_feature_report", "h1", 11, "TypeError"},
+      {"receive_feature_report", "h2", 0, "TypeError"},
+      {"receive_feature_report", "h1", 1, "TypeError"},
+      {"receive_feature_report", "h2", 12, "NotAllowedError"},
+  };
+  for (const auto& c : ids)
+    EXPECT_EQ(error_name(hid.call(c.op, {{"id", c.device}, {"reportId", c.report_id}, {"data", "01"}})), c.error)
+        << c.op << " " << c.device << " " << c.report_id;
   EXPECT_EQ(error_name(hid.call("send_report", {{"id", "h1"}, {"reportId", 300}, {"data", "01"}})), "TypeError");
   EXPECT_EQ(error_name(hid.call("send_report", {{"id", "h1"}, {"reportId", 0}, {"data", "0g"}})), "TypeError");
   EXPECT_EQ(hid.take_calls(), "") << "nothing refused reached the device";
