@@ -16,7 +16,9 @@
   if (!internals || window.top !== window || location.origin !== APP_ORIGIN || 'hid' in navigator) return;
   // The lane of WebHID's commands: this script takes it before any script of the page runs, so
   // only navigator.hid itself can speak for the page's session.
-  var invoke = internals.takeHidLane();
+  var lane = internals.takeHidLane();
+  var invoke = lane && lane.call;
+  var answersCome = lane && lane.beforeAnswers;
   if (!invoke) return;
   var PREFIX = 'webhid|';
   var KEY = {};  // only this script may make HID and HIDDevice objects
@@ -441,15 +443,20 @@
   // a device event or an answer of the host, is not the user's asking, however recent the input.
   // A chooser takes the input: one input opens at most one chooser. The host checks on its own
   // that it saw the input.
+  // The window ends when the event has gone through the page (its last listener, on the window,
+  // as it bubbles), or at the latest when the host's next answers or the next timer run.
   var handlingInput = false;
   var inputEnds = null;
+  function endInput() { handlingInput = false; }
   ['keydown', 'keyup', 'mousedown', 'mouseup', 'pointerdown', 'pointerup', 'click', 'touchend'].forEach(function (type) {
     window.addEventListener(type, function (e) {
       if (!e.isTrusted) return;
       handlingInput = true;
       if (inputEnds === null) inputEnds = setTimeout(function () { handlingInput = false; inputEnds = null; }, 0);
     }, true);
+    window.addEventListener(type, function (e) { if (e.isTrusted) endInput(); }, false);
   });
+  answersCome(endInput);
   function takeGesture() {
     var had = handlingInput;
     handlingInput = false;

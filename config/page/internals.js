@@ -76,6 +76,7 @@
       console.warn('host answer unreadable:', e);
       return;
     }
+    if (beforeAnswers) beforeAnswers();
     for (var i = 0; i < list.length; i++) {
       var entry = list[i];
       var call = pending.get(entry[0]);
@@ -144,8 +145,13 @@
     return send('app', cmd, args);
   }
 
-  // The WebHID script takes its lane once, before any page script runs.
-  var hidLane = function (cmd, args) { return send('hid', cmd, args); };
+  // The WebHID script takes its lane once, before any page script runs: its calls, and a hook
+  // run before each batch of answers is settled (a batch is never part of the user's input).
+  var beforeAnswers = null;
+  var hidLane = {
+    call: function (cmd, args) { return send('hid', cmd, args); },
+    beforeAnswers: function (fn) { beforeAnswers = fn; },
+  };
   function takeHidLane() {
     var lane = hidLane;
     hidLane = null;

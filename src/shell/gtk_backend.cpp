@@ -371,7 +371,8 @@ Status GtkBackend::create_window(const vornax::WindowConfig& config, MessageSink
   g_signal_connect(rec->window, "delete-event", G_CALLBACK(on_delete), rec.get());
   // The user's own input to the page, as the toolkit delivered it: what a page call that asks for
   // the user's consent (the device chooser) must follow.
-  for (const char* signal : {"button-press-event", "button-release-event", "key-press-event", "touch-event"})
+  // As browsers count it: a press of a key or a mouse button, the end of a touch.
+  for (const char* signal : {"button-press-event", "key-press-event", "touch-event"})
     g_signal_connect(rec->view, signal, G_CALLBACK(on_user_input), rec.get());
   gtk_container_add(GTK_CONTAINER(rec->window), GTK_WIDGET(rec->view));
   const std::string start = std::string(kAppOrigin) + "/" + config.url;

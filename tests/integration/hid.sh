@@ -331,7 +331,7 @@ wait_exit "$app" 30
   // in a window without navigator.hid the lane is refused by the host.
   const direct = await window.__APP_HOST_INTERNALS__.invoke('webhid|get_devices', {}).then(() => 'resolved', (e) => String(e));
   const lane = window.__APP_HOST_INTERNALS__.takeHidLane();
-  const viaLane = lane ? await settle(lane('webhid|get_devices', {})) : null;
+  const viaLane = lane ? await settle(lane.call('webhid|get_devices', {})) : null;
   const kind = typeof navigator.hid === 'undefined' ? 'second-window' : 'main-window';
   const devices = navigator.hid ? (await navigator.hid.getDevices()).length : null;
   report({ kind, hid: typeof navigator.hid, HIDDevice: typeof window.HIDDevice, direct, viaLane, devices, lang: document.documentElement.lang });
