@@ -1,11 +1,13 @@
-# The probe build: the page's save dialog returns the chosen path, the text write to it lands on
+# The probe build: the page's save dialog returns the chosen path (a long name, not all ASCII), the text write to it lands on
 # disk, and the open dialog makes that file readable through the bridge. A path that only looks
 # like the granted one (through "..", with a symbolic link on the way) is refused.
 source "$(dirname "$0")/lib.sh"
 
 mkdir -p "$WORK/out" "$WORK/elsewhere/sub"
 ln -s "$WORK/elsewhere/sub" "$WORK/out/x"
-target="$WORK/out/profile.json"
+# A long name with characters outside ASCII, as a user's export may have.
+name="perfil-señor-ü-$(printf 'x%.0s' $(seq 1 80)).json"
+target="$WORK/out/$name"
 cat >"$WORK/probe.js" <<'JS'
 (async () => {
   const report = (m) => window.webkit.messageHandlers.probe.postMessage(m);
@@ -15,7 +17,7 @@ cat >"$WORK/probe.js" <<'JS'
   const { writeTextFile } = host.fs;  // called unbound, as the front end may do
   const written = await settle(writeTextFile(path, '{"name":"Perfil é"}'));
   // "x" links elsewhere: out/x/../profile.json is elsewhere/profile.json on disk.
-  const sneaky = await settle(writeTextFile(path.replace(/profile\.json$/, 'x/../profile.json'), 'not chosen'));
+  const sneaky = await settle(writeTextFile(path.replace(/[^/]*$/, 'x/../profile.json'), 'not chosen'));
   report({ kind: 'saved', path, written, sneaky });
   const opened = await host.dialog.open({ filters: [{ name: 'JSON', extensions: ['json'] }] });
   const bytes = await settle(host.fs.readFile(opened).then((b) => new TextDecoder().decode(b)));
