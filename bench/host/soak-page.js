@@ -7,7 +7,10 @@
   const host = window.__APP_HOST__;
   const wait = (ms) => new Promise((r) => setTimeout(r, ms));
   // A call that must settle: resolves with 'ok' or 'err', or 'late' after 60 s.
-  const settles = (p) => Promise.race([p.then(() => 'ok', () => 'err'), wait(60000).then(() => 'late')]);
+  const settles = (p) => new Promise((resolve) => {
+    const late = setTimeout(() => resolve('late'), 60000);
+    p.then(() => { clearTimeout(late); resolve('ok'); }, () => { clearTimeout(late); resolve('err'); });
+  });
   const tally = { ok: 0, err: 0, late: 0 };
   const DEBUG = typeof SOAK_DEBUG !== 'undefined';
   const count = (what) => { tally[what]++; };

@@ -127,6 +127,7 @@ async function runRow(name) {
 
   const started = Date.now();
   const host = spawn('xvfb-run', ['-a', '-s', '-screen 0 1920x1080x24', 'dbus-run-session', '--', bin], { env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
+  running = host;
   let stderr = '';
   host.stderr.on('data', (c) => { if (stderr.length < 20000) stderr += c; });
   const reports = [];
@@ -173,6 +174,7 @@ async function runRow(name) {
   const stats = deviceLines.filter((l) => l.stats).at(-1)?.stats ?? {};
   const alive = !exit;
   try { process.kill(-host.pid, 'SIGTERM'); } catch { /* gone */ }
+  running = null;
   device.kill();
   await new Promise((r) => setTimeout(r, 300));
   fs.rmSync(home, { recursive: true, force: true });
@@ -186,6 +188,12 @@ async function runRow(name) {
     stderr: alive && ok ? undefined : stderr.split('\n').filter((l) => !l.includes('dbus-daemon')).slice(-15).join('\n'),
   };
 }
+
+// A run cut short (a time limit, Ctrl+C) takes its host down with it.
+let running = null;
+const endRunning = () => { try { if (running) process.kill(-running.pid, 'SIGTERM'); } catch { /* gone */ } };
+process.on('exit', endRunning);
+for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => { endRunning(); process.exit(130); });
 
 const results = [];
 for (const name of wanted) {
