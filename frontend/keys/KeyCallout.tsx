@@ -18,7 +18,10 @@ export interface KeyCalloutProps {
   popoverOpen: boolean;
   onSelect(position: number): void;
   onHover(position: number | null): void;
-  onPopover(position: number | null): void;
+  /** opens this button's restore popover */
+  onPopover(position: number): void;
+  /** closes the restore popover when it is still this button's (another one may have opened since) */
+  onPopoverClose(position: number): void;
   onDrop(event: DragEvent<HTMLDivElement>, position: number): void;
   onRestore(position: number): void;
 }
@@ -68,12 +71,14 @@ export function KeyCallout(props: KeyCalloutProps) {
     transform: hovered ? 'scale(1.1)' : 'scale(1)',
     zIndex: hovered ? 10 : 1,
   };
-  // The popover stays open while the pointer moves from the label box down into it.
+  // The popover stays open while the pointer moves from the label box down into it. The timer
+  // closes this button's popover only: when the pointer has gone on to another label box in
+  // the meantime, the popover open there stays.
   const closeTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const keepOpen = () => clearTimeout(closeTimer.current);
   const closeSoon = () => {
     keepOpen();
-    closeTimer.current = setTimeout(() => props.onPopover(null), POPOVER_CLOSE_MS);
+    closeTimer.current = setTimeout(() => props.onPopoverClose(p), POPOVER_CLOSE_MS);
   };
   useEffect(() => keepOpen, []);
   const restore = (event: MouseEvent) => {

@@ -81,6 +81,7 @@ export function KeySettingsPage() {
   const drop = (event: DragEvent<HTMLDivElement>, p: number) => {
     dropOnKey(event, p, state(), { t, keyName });
   };
+  const closePopover = (p: number) => setPopover((open) => (open === p ? null : open));
   const restoreOne = (p: number) => {
     setPopover(null);
     state().setSelKeyIndex(-1);
@@ -118,6 +119,7 @@ export function KeySettingsPage() {
                 onSelect={select}
                 onHover={setHovered}
                 onPopover={setPopover}
+                onPopoverClose={closePopover}
                 onDrop={drop}
                 onRestore={restoreOne}
               />

@@ -2,7 +2,7 @@
 // on the wire, the tab view, the battery and connection indicators, leaving and unplugging.
 import { expect, test, type Page } from '@playwright/test';
 import { installVirtualMouse, virtualMouse } from '../../testing/virtual-mouse/playwright';
-import { openDevicePage, openHome, pageTime, startInLanguage, tab } from './helpers/app';
+import { openDevicePage, openHome, pageTime, startInLanguage, tab, waitForHomeScans } from './helpers/app';
 
 const PROFILES_KEY = 'ql_mouse_profiles_20251124094022';
 const CONNECT_ORDER = [0x52, 0x03, 0x30, 0x08, 0x0e];
@@ -40,6 +40,8 @@ test('a mouse whose replies come before each write settles connects without a lo
     mice: [{ preset: 'wired', replyDelayMs: 0, faults: [{ kind: 'early', settleMs: 20 }], state: { battery: { value: 64, charging: false } } }],
   });
   await openHome(page, 1);
+  // The card shows after the home page's first scan; its second one is still to come.
+  await waitForHomeScans(page);
   await virtualMouse(page).clearLog();
   await openDevicePage(page);
   // Each request once: a lost reply would repeat the identity request and leave the battery unread.

@@ -4,7 +4,7 @@
 import { expect, test, type Page } from '@playwright/test';
 import { FACTORY_KEYS } from '../../testing/virtual-mouse';
 import { installVirtualMouse, virtualMouse } from '../../testing/virtual-mouse/playwright';
-import { openDevicePage, startInLanguage } from './helpers/app';
+import { openDevicePage, pageTime, startInLanguage } from './helpers/app';
 
 const KEY_WRITE = 0x09;
 const MACRO_COMMIT = 0x10;
@@ -132,6 +132,27 @@ test.describe('key settings', () => {
     await expect.poll(() => mouseKeys(page)).toEqual(FACTORY_KEYS.slice(0, 6));
     await expect(restoreAll).toBeDisabled();
     expect(await virtualMouse(page).problems()).toEqual([]);
+  });
+
+  test("a restore popover stays open when the pointer comes to its label from another changed button's", async ({ page }) => {
+    await openKeys(page);
+    for (const [position, name] of [[1, 'Mute'], [3, 'Volume +']] as const) {
+      await callout(page, position).click();
+      await entry(page, name).click();
+    }
+    await expect.poll(async () => (await mouseKeys(page))[3]).toEqual([0x30, 0xe9, 0, 0]);
+    const restore = page.getByRole('button', { name: 'Restore defaults' });
+    await callout(page, 3).hover();
+    await expect(restore).toBeVisible();
+    // One move from box to box: leaving the first starts its close delay, entering the second
+    // opens the second's popover; when the delay ends, only the first's would close.
+    await callout(page, 1).hover();
+    await pageTime(page, 150);
+    await expect(restore).toHaveCount(1);
+    await expect(restore).toBeVisible();
+    await restore.click();
+    await expect.poll(async () => (await mouseKeys(page))[1]).toEqual(FACTORY_KEYS[1]);
+    expect((await mouseKeys(page))[3]).toEqual([0x30, 0xe9, 0, 0]);
   });
 
   test('a fire key sends the macro image before the button table that points into it', async ({ page }) => {

@@ -98,11 +98,25 @@ export function deviceCards(page: Page) {
   return page.getByTestId('device-card');
 }
 
-/** Opens the home page and waits until its first scans have settled on `cards` cards. */
+/** Opens the home page and waits until its first scan has shown `cards` cards. */
 export async function openHome(page: Page, cards?: number): Promise<void> {
   await page.goto('/');
   await expect(page.getByTestId('home-page')).toBeVisible();
   if (cards !== undefined) await expect(deviceCards(page)).toHaveCount(cards);
+}
+
+/** Online-status requests (0xED) that one scan of the home page sends to each listed mouse. */
+const ONLINE_CHECKS_PER_SCAN = 3;
+
+/**
+ * Waits until the mouse (`mouseId`, default the first) has received the online-status requests
+ * of both scans the home page makes when it mounts: one at once and one about 300 ms later. A
+ * card shows after the first, so a test that clears the mouse's log once the cards are there
+ * and then counts requests waits for this first, or the second scan's requests land in its count.
+ */
+export async function waitForHomeScans(page: Page, mouseId?: string): Promise<void> {
+  const onlineChecks = async () => (await virtualMouse(page).log(mouseId)).filter((e) => e.command === 0xed).length;
+  await expect.poll(onlineChecks, { timeout: within(10_000) }).toBeGreaterThanOrEqual(2 * ONLINE_CHECKS_PER_SCAN);
 }
 
 const configReads = async (page: Page, mouseId?: string) =>
