@@ -53,7 +53,8 @@ const ROWS = {
     check: (r) => r.late === 0,
   },
   stall: {
-    scenario: 'stall', size: quick ? 3 : 30, limit: quick ? 120 : 300, device: [{ stall: true }], unstallAfterDone: true,
+    // The device side reads nothing for the row's seconds, then reads again: every write settles.
+    scenario: 'stall', size: quick ? 3 : 30, limit: quick ? 120 : 300, device: [{ stall: true }], unstallAfterS: quick ? 3 : 30,
     check: (r) => r.ok + r.err === r.writes && r.late === 0,
   },
   interfaces: {
@@ -148,6 +149,7 @@ async function runRow(name) {
   let cycled = 0;
   let readyAt = null;
   let stoppedAt = null;
+  let unstalled = false;
   const done = () => reports.find((r) => r.kind === 'done' || r.kind === 'failed');
   while (!done() && !exit && Date.now() - started < row.limit * 1000) {
     await new Promise((r) => setTimeout(r, 250));
@@ -155,6 +157,10 @@ async function runRow(name) {
     if (!readyAt && reports.some((r) => r.kind === 'ready')) {
       readyAt = Date.now();
       for (const c of row.device ?? []) tell(c);
+    }
+    if (row.unstallAfterS && readyAt && !unstalled && Date.now() - readyAt >= row.unstallAfterS * 1000) {
+      unstalled = true;
+      tell({ stall: false });
     }
     if (!stoppedAt && reports.some((r) => r.kind === 'stop-device')) {
       stoppedAt = Date.now();
@@ -168,7 +174,6 @@ async function runRow(name) {
   }
   // Worst-case stall figures come once a second: wait for the next one.
   if (!exit) await new Promise((r) => setTimeout(r, 1200));
-  if (row.unstallAfterDone) tell({ stall: false });
   tell({ stats: true });
   await new Promise((r) => setTimeout(r, 300));
   const stats = deviceLines.filter((l) => l.stats).at(-1)?.stats ?? {};
