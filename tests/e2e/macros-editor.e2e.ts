@@ -37,6 +37,9 @@ const actions = (page: Page) => page.getByTestId('macro-action');
 
 /** Opens the insert menu after action i and picks an item. */
 async function insertAfter(page: Page, i: number, item: string) {
+  // The menu opened for the previous insert fades out; on a loaded machine it can still be there
+  // when the next one opens, with the same items.
+  await expect(page.getByRole('menu')).toHaveCount(0);
   await actions(page).nth(i).hover();
   await actions(page).nth(i).locator('.add-action-after').getByTestId('macro-insert').click();
   await page.getByRole('menuitem', { name: item }).click();
