@@ -4,7 +4,7 @@ import type { Macro } from '../device/types';
 import { defaultDescriptor, DEVICE_ID } from '../model/descriptor';
 import { isFireKeyMacro, isMacroFile, macroFileText, macroKey, macroListImageText, macrosOnMouse, removeFireKeyMacros } from './macros';
 import { makeDefaultProfiles, profileKey, type Profile } from './profiles';
-import { testStore } from './testDeps';
+import { refuseBackupWrites, testStore } from './testDeps';
 import type { MacroStore } from './types';
 
 const KEY = macroKey(DEVICE_ID);
@@ -298,18 +298,12 @@ describe('while storage refuses every write', () => {
 it('a damaged stored list whose backup does not fit stays as it is until the backup is written', () => {
   const damaged = '[{"name": "a", "type": 0, "actions": []}, {"name"';
   localStorage.setItem(KEY, damaged);
-  let full = true;
-  const setItem = Storage.prototype.setItem;
-  vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
-    if (full && key.includes('.bak')) throw new DOMException('full', 'QuotaExceededError');
-    setItem.call(this, key, value);
-  });
-  vi.spyOn(console, 'error').mockImplementation(() => {});
+  const quota = refuseBackupWrites();
   const store = testStore();
   store.getState().macro.initMacro(DEVICE_ID);
   for (let n = 0; n < 2; n++) expect(store.getState().macro.createMacro('new')).toBe(false);
   expect(localStorage.getItem(KEY)).toBe(damaged);
-  full = false;
+  quota.release();
   expect(store.getState().macro.createMacro('new')).toBe(true);
   expect(localStorage.getItem(KEY + '.bak')).toBe(damaged);
   expect(JSON.parse(localStorage.getItem(KEY)!).map((m: Macro) => m.name)).toEqual(['new']);

@@ -5,7 +5,7 @@ import { defaultDescriptor, DEVICE_ID } from '../model/descriptor';
 import { checkProfileImport, makeDefaultProfiles, profileFileText, profileKey, type ImportResult, type Profile } from './profiles';
 import { profileFits } from './profileCheck';
 import { onWriteFailure } from './storage';
-import { englishT, testStore } from './testDeps';
+import { englishT, refuseBackupWrites, testStore } from './testDeps';
 import type { ProfileStore } from './types';
 
 const KEY = profileKey(DEVICE_ID);
@@ -62,13 +62,7 @@ describe('initProfiles over stored texts', () => {
     const damaged = JSON.stringify([...named(['a']), { ...base, name: 42, active: false }]);
     localStorage.setItem(KEY, damaged);
     // The quota is full: a backup (a new key) does not fit, while a list of the same size would.
-    let full = true;
-    const setItem = Storage.prototype.setItem;
-    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
-      if (full && key.includes('.bak')) throw new DOMException('full', 'QuotaExceededError');
-      setItem.call(this, key, value);
-    });
-    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const quota = refuseBackupWrites();
     const store = testStore();
     store.getState().profile.initProfiles(DEVICE_ID);
     store.getState().profile.updateMouseConfig(0, { dpi_index: 2 });
@@ -77,7 +71,7 @@ describe('initProfiles over stored texts', () => {
     expect(localStorage.getItem(KEY)).toBe(damaged);
     expect(localStorage.getItem(KEY + '.bak')).toBeNull();
     // Once the backup fits, the next write makes it first and then replaces the list.
-    full = false;
+    quota.release();
     expect(store.getState().profile.createProfile('b', 0)).toBe(true);
     expect(localStorage.getItem(KEY + '.bak')).toBe(damaged);
     expect(JSON.parse(localStorage.getItem(KEY)!).map((p: Profile) => p.name)).toEqual(['a', 'b']);

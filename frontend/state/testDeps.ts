@@ -1,4 +1,5 @@
-// Test helpers: a store over the real model and a chosen device picker.
+// Test helpers: a store over the real model and a chosen device picker, and a full storage.
+import { vi } from 'vitest';
 import { defaultDescriptor } from '../model/descriptor';
 import { listAllKeyEntries } from '../model/key-catalogue';
 import { getKeyRecordName } from '../model/key-naming';
@@ -30,3 +31,15 @@ import type { MouseDevice } from '../device/mouse-device';
 export type _MouseDeviceFits = MouseDevice extends MouseDeviceLike ? true : never;
 const _fits: _MouseDeviceFits = true;
 void _fits;
+
+/** Makes every write of a backup key (".bak") fail as a full storage does, until released. */
+export function refuseBackupWrites(): { release(): void } {
+  let full = true;
+  const setItem = Storage.prototype.setItem;
+  vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
+    if (full && key.includes('.bak')) throw new DOMException('full', 'QuotaExceededError');
+    setItem.call(this, key, value);
+  });
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+  return { release: () => { full = false; } };
+}
