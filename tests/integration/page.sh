@@ -71,6 +71,11 @@ cat >"$WORK/probe.js" <<'JS'
   out.missingSvg = svg.status + ' ' + svg.headers.get('content-type');
   const page = await fetch('/index.html?productName=R5');
   out.index = page.status + ' ' + page.headers.get('content-type') + ' ' + page.headers.get('access-control-allow-origin');
+  // Only the bridge script has the run's token: a message posted straight to the host's handler
+  // is dropped (it would set the tray to English).
+  const forged = 'not-the-token\tapp\tx:1\tupdate_tray_language\n{"lang":"en_US"}';
+  window.webkit.messageHandlers.__app_host__.postMessage(forged);
+  out.afterForged = await settle(window.__APP_HOST_INTERNALS__.invoke('update_tray_language', { lang: 'es_ES' }));
   report(out);
   setTimeout(() => report({ after: location.href }), 2000);
   location.href = 'https://example.com/';
@@ -129,5 +134,9 @@ wait_until 10 test -s "$WORK/launched" || fail "the allowed mail link did not re
 [[ $(cat "$WORK/launched") == "mailto:someone@example.com?subject=hi" ]] || fail "the handler was given: $(cat "$WORK/launched")"
 grep -qF 'probe: page {"after":"vornax://localhost/' "$WORK/probe.out" || fail "navigated away: $(grep -F after "$WORK/probe.out")"
 [[ ! -e /tmp/vornax-probe.txt && ! -e /tmp/vornax-probe.bin ]] || fail "a refused write reached the disk"
-[[ ! -s $WORK/probe.err ]] || fail "the host wrote to stderr"
+expect '"afterForged":{"ok":null}'
+grep -qF 'quit=Quit' "$WORK/probe.out" && fail "a message without the token reached the host: $(grep -F tray-menu "$WORK/probe.out")"
+# The one line the host writes: the forged messages were dropped, said once.
+[[ $(grep -c . "$WORK/probe.err") -eq 1 ]] && grep -qF "bridge: dropped a message without the bridge's token" "$WORK/probe.err" ||
+  fail "the host's standard error: $(cat "$WORK/probe.err")"
 echo "page: ok"
