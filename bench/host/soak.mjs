@@ -6,7 +6,7 @@
 //
 //   node bench/host/soak.mjs [--bin build/tests/integration/vornax08-probe] [--rows calls,input]
 //                            [--quick] [--no-stall-limit] [--json] [--debug]
-// --quick runs every row small (integration.soak runs it in CI, without the stall limit); the
+// --rows session adds an hour's run (two minutes with --quick). --quick runs every row small (integration.soak runs it in CI, without the stall limit); the
 // default sizes are the full ones. Exits 1 when any row crashed, left a call unsettled, failed its
 // check or stalled the host's main loop for more than 100 ms.
 import { spawn, execFileSync } from 'node:child_process';
@@ -43,6 +43,12 @@ const ROWS = {
     scenario: 'input', size: quick ? 2 : 60, limit: quick ? 120 : 300, device: [{ rate: 8000 }],
     check: (r, dev) => r.got > 0 && r.outOfOrder === 0 && r.late === 0 && r.got >= dev.sentInputs * 0.98,
   },
+  // An hour of a mouse moving at its polling rate on the open device, with writes between the
+  // reports; its memory after the first minute and at the end (not among the default rows).
+  session: {
+    scenario: 'input', size: quick ? 120 : 3600, limit: quick ? 300 : 3800, device: [{ rate: 1000 }], optIn: true,
+    check: (r, dev) => r.got > 0 && r.outOfOrder === 0 && r.late === 0 && r.got >= dev.sentInputs * 0.98,
+  },
   busy: {
     scenario: 'busy', size: quick ? 3 : 8, limit: 180, device: [{ rate: 8000 }],
     // The host keeps a bounded queue for a page that takes nothing, drops the rest and says so once.
@@ -63,7 +69,7 @@ const ROWS = {
   },
 };
 
-const wanted = (opt('--rows', Object.keys(ROWS).join(','))).split(',').filter(Boolean);
+const wanted = (opt('--rows', Object.keys(ROWS).filter((k) => !ROWS[k].optIn).join(','))).split(',').filter(Boolean);
 
 // The memory of a process and its descendants: the sum of their proportional set sizes, in kB.
 function treePss(pid) {
