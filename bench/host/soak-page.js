@@ -92,7 +92,11 @@
       stopWriting = true;
       await writer;
       report({ kind: 'stop-device' });
-      await wait(2000);
+      // What is still on its way drains: until a second passes with nothing new (a minute at most).
+      for (let last = -1, t = 0; got !== last && t < 60; t++) {
+        last = got;
+        await wait(1000);
+      }
       return { got, outOfOrder, writes, ...tally };
     },
 
