@@ -116,29 +116,39 @@
     });
   }
 
-  // A long call goes in parts, each cut between two characters (never inside a pair), one part
-  // per task of the page, so that the host reads them in turns with its other work.
+  // A long call goes in parts, each cut between two characters (never inside a pair). The parts of
+  // every long call wait in one queue and go one per task of the page, so that the host reads them
+  // in turns with its other work, however many long calls the page makes at once.
+  var parts = [];
+  var pumping = false;
   function sendInParts(lane, id, cmd, text) {
-    var at = 0;
-    function next() {
-      try {
-        if (text.length - at > PART) {
-          var end = at + PART;
-          var code = text.charCodeAt(end - 1);
-          if (code >= 0xd800 && code <= 0xdbff) end--;
-          post([TOKEN, 'more', id, ''].join('\t') + '\n' + text.slice(at, end));
-          at = end;
-          setTimeout(next, 0);
-        } else {
-          post([TOKEN, lane, id, cmd].join('\t') + '\n' + text.slice(at));
-        }
-      } catch (e) {
-        var call = pending.get(id);
-        pending.delete(id);
-        if (call) call.reject('host bridge unavailable');
-      }
+    parts.push({ lane: lane, id: id, cmd: cmd, text: text, at: 0 });
+    if (!pumping) {
+      pumping = true;
+      setTimeout(pump, 0);
     }
-    next();
+  }
+  function pump() {
+    var job = parts[0];
+    try {
+      if (job.text.length - job.at > PART) {
+        var end = job.at + PART;
+        var code = job.text.charCodeAt(end - 1);
+        if (code >= 0xd800 && code <= 0xdbff) end--;
+        post([TOKEN, 'more', job.id, ''].join('\t') + '\n' + job.text.slice(job.at, end));
+        job.at = end;
+      } else {
+        parts.shift();
+        post([TOKEN, job.lane, job.id, job.cmd].join('\t') + '\n' + job.text.slice(job.at));
+      }
+    } catch (e) {
+      parts.shift();
+      var call = pending.get(job.id);
+      pending.delete(job.id);
+      if (call) call.reject('host bridge unavailable');
+    }
+    if (parts.length) setTimeout(pump, 0);
+    else pumping = false;
   }
 
   function invoke(cmd, args) {
