@@ -55,6 +55,7 @@ struct NodeIo::State {
   Callbacks callbacks;
   std::mutex mu;
   std::deque<Job> jobs;
+  std::size_t taken = 0;  // jobs the thread has taken from the queue and not finished yet
   std::atomic<bool> stopping{false};
   bool ended = false;  // the thread takes no more jobs (under mu)
   // Set on the main thread by stop(); every result posted to the main thread checks it there.
@@ -79,15 +80,19 @@ struct NodeIo::State {
   }
 
   void queue(Job job) {
+    const char* refusal = "ENODEV";
     {
       std::lock_guard lock(mu);
-      if (!ended) {
+      if (!ended && jobs.size() + taken < NodeIo::kMaxQueuedJobs) {
         jobs.push_back(std::move(job));
         signal();
         return;
       }
+      // A device that takes nothing for long leaves the page's requests waiting: past the bound
+      // they are refused at once rather than piling up.
+      if (!ended) refusal = "EAGAIN";
     }
-    to_main([done = std::move(job.done)] { done("ENODEV", {}); });
+    to_main([done = std::move(job.done), refusal] { done(refusal, {}); });
   }
 
   // The thread is done: what is still queued fails, as does anything queued later.
@@ -106,6 +111,7 @@ struct NodeIo::State {
     {
       std::lock_guard lock(mu);
       batch.swap(jobs);
+      taken = batch.size();
     }
     for (auto& job : batch) {
       Bytes answer;
@@ -127,6 +133,8 @@ struct NodeIo::State {
       const std::string error = rc < 0 ? errno_name(errno) : "";
       if (rc < 0) answer.clear();
       to_main([done = std::move(job.done), error, answer = std::move(answer)]() mutable { done(error, std::move(answer)); });
+      std::lock_guard lock(mu);
+      --taken;
     }
   }
 

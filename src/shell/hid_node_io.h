@@ -23,6 +23,9 @@ using Post = std::function<bool(std::function<void()>)>;
 
 class NodeIo {
  public:
+  // Requests waiting for the node; beyond this a request is refused at once with EAGAIN.
+  static constexpr std::size_t kMaxQueuedJobs = 1024;
+
   struct Callbacks {
     std::function<void(Bytes)> input;  // one input report as read
     std::function<void()> failed;      // the node failed to read; the thread has ended

@@ -164,6 +164,26 @@ TEST(HidNodeIo, StopNeverWaitsOnAStuckDeviceAndNothingArrivesAfterIt) {
   EXPECT_EQ(written, 0) << "no answer after stop";
 }
 
+TEST(HidNodeIo, RequestsPastTheBoundAreRefusedAtOnceWhileTheDeviceTakesNothing) {
+  Loop loop;
+  Pair pair;
+  const int small = 4096;
+  setsockopt(pair.node, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  auto io = NodeIo::start(pair.node, loop.poster(), {[](Bytes) {}, [] {}});
+  const std::size_t sent = NodeIo::kMaxQueuedJobs + 500;
+  std::size_t refused = 0, other = 0;
+  for (std::size_t i = 0; i < sent; ++i)
+    io->write(Bytes(1024, 0x22), [&](std::string e) { (e == "EAGAIN" ? refused : other)++; });
+  // The device reads nothing: what is past the bound answers anyway, and at once (a few writes
+  // fit in the socket's buffer before it blocks, and free their places).
+  const std::size_t past = sent - NodeIo::kMaxQueuedJobs;
+  EXPECT_TRUE(loop.run_until([&] { return refused >= past - 16; }, 2000ms)) << refused;
+  EXPECT_LE(refused, past) << "only what did not fit is refused";
+  ::close(pair.device);  // the blocked write fails now and the thread ends on its own
+  pair.device = -1;
+  io->stop(50ms);
+}
+
 TEST(HidNodeIo, StopOfAnIdleNodeEndsItsThreadAtOnce) {
   Loop loop;
   Pair pair;
