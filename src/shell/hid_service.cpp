@@ -125,10 +125,14 @@ void Service::push(Json event, bool droppable) {
 
 void Service::flush_poll() {
   if (!session_ || !session_->poll || session_->events.empty()) return;
+  // At most a bounded batch per answer: a page that comes back after a long pause takes what
+  // waited for it in turns, and no one answer holds the loop up.
   Json list = Json::array();
-  for (auto& e : session_->events) list.push_back(std::move(e));
-  session_->events.clear();
-  session_->dropped_warned = false;
+  auto& events = session_->events;
+  const std::size_t n = std::min(events.size(), kMaxEventsPerPoll);
+  for (std::size_t i = 0; i < n; ++i) list.push_back(std::move(events[i]));
+  events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(n));
+  if (events.empty()) session_->dropped_warned = false;
   Responder poll = std::move(*session_->poll);
   session_->poll.reset();
   poll.resolve(Json{{"events", std::move(list)}});

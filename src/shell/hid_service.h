@@ -55,6 +55,8 @@ class Service final : public SourceEvents {
  public:
   // Events kept for a page that is not polling; beyond this input reports are dropped.
   static constexpr std::size_t kMaxQueuedEvents = 20000;
+  // Events in one answer to the page's poll; the rest wait for its next poll.
+  static constexpr std::size_t kMaxEventsPerPoll = 1024;
 
   explicit Service(Platform platform);
   ~Service() override;

@@ -128,7 +128,9 @@ class SocketSource final : public DeviceSource {
 
   static gboolean on_readable(gint, GIOCondition, gpointer p) {
     auto* self = static_cast<SocketSource*>(p);
-    char buffer[65536];
+    // A modest read per turn of the loop: a burst of lines (hundreds of interfaces at once) is
+    // taken in several turns, with the loop's other work between them.
+    char buffer[16384];
     const ssize_t n = ::read(self->fd_, buffer, sizeof buffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return G_SOURCE_CONTINUE;
     if (n <= 0) {

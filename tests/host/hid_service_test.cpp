@@ -495,6 +495,35 @@ TEST(HidService, EventsReachThePageInOrderAndAWriteAnswersBeforeItsReply) {
   EXPECT_FALSE(quiet->done);
 }
 
+TEST(HidService, APageThatPausedTakesWhatWaitedInBoundedBatchesAndTheOverflowIsSaidOnce) {
+  Hid hid;
+  const auto session = hid.session();
+  grant_r5(hid);
+  ASSERT_TRUE(hid.call("open", {{"id", "h1"}}).ok);
+  const std::size_t sent = shell::hid::Service::kMaxQueuedEvents + 500;
+  for (std::size_t i = 0; i < sent; ++i)
+    hid.events().input("a", {static_cast<std::uint8_t>(i & 0xFF), static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i >> 16)});
+  std::size_t taken = 0, polls = 0, breaks = 0;
+  for (;;) {
+    auto poll = hid.send("events", {{"session", session}});
+    if (!poll->done) break;  // nothing more waits
+    const auto& list = poll->value["events"];
+    ++polls;
+    EXPECT_LE(list.size(), shell::hid::Service::kMaxEventsPerPoll);
+    for (const auto& e : list) {
+      const auto bytes = *shell::hid::from_hex(e["data"].get<std::string>());
+      breaks += (bytes[0] | bytes[1] << 8 | bytes[2] << 16) != taken;
+      ++taken;
+    }
+  }
+  EXPECT_EQ(taken, shell::hid::Service::kMaxQueuedEvents) << "the queue holds its bound; the rest was dropped";
+  EXPECT_EQ(breaks, 0u) << "in order, the oldest first";
+  EXPECT_GE(polls, shell::hid::Service::kMaxQueuedEvents / shell::hid::Service::kMaxEventsPerPoll);
+  std::size_t said = 0;
+  for (std::size_t at = 0; (at = hid.notices.find("not taking input reports", at)) != std::string::npos; ++at) ++said;
+  EXPECT_EQ(said, 1u) << hid.notices;
+}
+
 TEST(HidService, AnUnpluggedDeviceRefusesCallsAndAPendingOpenEndsNotFound) {
   Hid hid;
   hid.session();
