@@ -130,7 +130,7 @@ class SocketSource final : public DeviceSource {
     auto* self = static_cast<SocketSource*>(p);
     // A modest read per turn of the loop: a burst of lines (hundreds of interfaces at once) is
     // taken in several turns, with the loop's other work between them.
-    char buffer[16384];
+    char buffer[4096];
     const ssize_t n = ::read(self->fd_, buffer, sizeof buffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return G_SOURCE_CONTINUE;
     if (n <= 0) {
