@@ -100,15 +100,21 @@ Bytes report(std::uint32_t n) {
   return b;
 }
 
-TEST(HidSocketSource, AStalledDeviceSideQueuesWritesUpToABoundAndGetsThemInOrderLater) {
-  DeviceSide device;
-  Events events;
+// A source connected to the device side, which reads and has attached one interface ("d1").
+std::unique_ptr<shell::hid::DeviceSource> attached_source(DeviceSide& device, Events& events) {
   auto source = shell::hid::make_socket_source(device.path);
   source->start(events);
   device.accept_source();
   device.set_reading(true);
   device.say(kAttach);
   run_until([&] { return events.attached_ids.size() == 1; });
+  return source;
+}
+
+TEST(HidSocketSource, AStalledDeviceSideQueuesWritesUpToABoundAndGetsThemInOrderLater) {
+  DeviceSide device;
+  Events events;
+  auto source = attached_source(device, events);
 
   // The device side stops reading: writes go on being taken at once until the bound refuses one.
   device.set_reading(false);
@@ -148,12 +154,7 @@ TEST(HidSocketSource, QueuedWritesFailWhenTheDeviceSideGoesAndNoneAnswersAfterSt
   for (bool hang_up : {true, false}) {
     DeviceSide device;
     Events events;
-    auto source = shell::hid::make_socket_source(device.path);
-    source->start(events);
-    device.accept_source();
-    device.set_reading(true);
-    device.say(kAttach);
-    run_until([&] { return events.attached_ids.size() == 1; });
+    auto source = attached_source(device, events);
     device.set_reading(false);
     std::vector<std::string> errors;
     int answered = 0, sent = 0;
