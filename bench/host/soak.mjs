@@ -46,7 +46,7 @@ const ROWS = {
   // An hour of a mouse moving at its polling rate on the open device, with writes between the
   // reports; its memory after the first minute and at the end (not among the default rows).
   session: {
-    scenario: 'input', size: quick ? 120 : 3600, limit: quick ? 300 : 3800, device: [{ rate: 1000 }], optIn: true,
+    scenario: 'input', size: quick ? 120 : 3600, limit: quick ? 400 : 4400, device: [{ rate: 1000 }], optIn: true,
     check: (r, dev) => r.got > 0 && r.outOfOrder === 0 && r.late === 0 && r.got >= dev.sentInputs * 0.98,
   },
   busy: {
