@@ -125,7 +125,7 @@ TEST(HidDescriptorCorpus, EachRealDescriptorGivesItsCollectionsReportsAndItems) 
   }
 }
 
-// A security key as the FIDO U2F HID protocol specification describes its interface: 64 bytes
+// A security key as the FIDO U2F HID protocol lays out its interface: 64 bytes
 // each way on usage page 0xF1D0.
 const Bytes kSecurityKey = {0x06, 0xD0, 0xF1, 0x09, 0x01, 0xA1, 0x01, 0x09, 0x20, 0x15, 0x00, 0x26, 0xFF, 0x00,
                             0x75, 0x08, 0x95, 0x40, 0x81, 0x02, 0x09, 0x21, 0x91, 0x02, 0xC0};
