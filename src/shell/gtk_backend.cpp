@@ -142,8 +142,6 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
   auto* rec = static_cast<GtkWindowRecord*>(user_data);
   // The value belongs to the result, which the web view frees after this signal.
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  // The page sends the text's UTF-8 bytes in an ArrayBuffer: taken with one copy, where a script
-  // string would be converted character by character (a file to write holds the loop up).
   if (!value || !jsc_value_is_string(value)) return rec->dropped("a message that is not the bridge's");
   char* raw = jsc_value_to_string(value);
   std::string text(raw ? raw : "");
@@ -173,19 +171,17 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
     joined.append(text, eol + 1, std::string::npos);
     return;
   }
+  std::string args;
   if (auto it = rec->parts.find(id); it != rec->parts.end()) {
-    std::string joined = std::move(it->second);
+    args = std::move(it->second);
     rec->parts.erase(it);
-    joined.append(text, eol + 1, std::string::npos);
-    text.resize(eol + 1);
-    text += joined;
   }
+  args.append(text, eol + 1, std::string::npos);
   Responder::Sink sink = [rec, id, alive = rec->alive](bool ok, Json answer) {
     if (*alive) queue_answer(rec, id, ok, std::move(answer));
   };
-  PageMessage message{std::move(fields[1]), std::move(fields[3]), text.substr(eol + 1)};
-  text.clear();
-  text.shrink_to_fit();
+  text = {};
+  PageMessage message{std::move(fields[1]), std::move(fields[3]), std::move(args)};
   const std::size_t limit = is_file_command(message.command) ? kMaxFileArgs : kMaxArgs;
   if (message.args.size() > limit)
     return sink(false, "invalid invoke arguments: larger than the host takes (" + std::to_string(limit) + " bytes)");
