@@ -111,6 +111,27 @@ describe('HID socket server', () => {
     ]);
   });
 
+  it('streams motion reports to the open command interface only, none a reply, with replies still in between', async () => {
+    host.send({ type: 'open', id: 'd1' });
+    host.send({ type: 'open', id: 'd2' });
+    await host.next((l) => l.type === 'open-result' && l.id === 'd2');
+    expect(server.operate('stream', [1000])).toMatchObject({ rate: 1000 });
+    const mark = host.lines.length;
+    await host.next((l) => l.type === 'input' && String(l.data).slice(0, 10) === '0014000000', mark);
+    host.send({ type: 'output', id: 'd1', data: '00' + frame(0x55, 0x0e, 0x01, 0x0b, 0x2e) });
+    await host.next((l) => l.type === 'input' && String(l.data).startsWith('aa0e'), mark);
+    server.operate('stream', [0]);
+    const inputs = host.lines.slice(mark).filter((l) => l.type === 'input');
+    const motion = inputs.filter((l) => !String(l.data).startsWith('aa'));
+    expect(new Set(inputs.map((l) => l.id))).toEqual(new Set(['d1']));
+    expect(motion.every((l) => String(l.data).length === 128 && String(l.data).startsWith('00'))).toBe(true);
+    // A running counter in bytes 1..4: nothing lost, nothing out of order.
+    const counts = motion.map((l) => parseInt(String(l.data).slice(2, 4), 16) + 256 * parseInt(String(l.data).slice(4, 6), 16));
+    expect(counts).toEqual(counts.map((_, i) => counts[0] + i));
+    const { sent } = server.operate('stream', []) as { sent: number };
+    expect(sent).toBeGreaterThanOrEqual(21);
+  });
+
   it('gives a replugged mouse fresh interface ids and forgets a host that went away', async () => {
     await host.next((l) => l.id === 'd2');
     const mark = host.lines.length;

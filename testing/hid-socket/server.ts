@@ -30,6 +30,8 @@ export interface ServerOptions {
   padDescriptors?: boolean;
   /** where progress lines go (standard output by default) */
   say?: (line: string) => void;
+  /** motion reports per second on every open command interface from the start (0: none) */
+  streamRate?: number;
 }
 
 interface Interface {
@@ -112,6 +114,11 @@ export class HidSocketServer {
   /** per command sent to the mouse: milliseconds from the output line to the mouse's reply line */
   readonly replyTimes: number[] = [];
   private readonly waitingReply = new Map<string, number>();
+  /** the motion stream: reports per second, its timer, and what it sent */
+  private streamRate = 0;
+  private streamTimer: ReturnType<typeof setInterval> | null = null;
+  private streamLast = 0;
+  private streamed = 0;
 
   constructor(private readonly options: ServerOptions) {
     this.say = options.say ?? ((line) => console.log(`vm: ${line}`));
@@ -131,9 +138,11 @@ export class HidSocketServer {
     this.servers.push(await this.serve(this.options.socket, (s) => this.onHost(s)));
     if (this.options.control) this.servers.push(await this.serve(this.options.control, (s) => this.onControl(s)));
     this.say(`listening ${this.options.socket}`);
+    if (this.options.streamRate) this.stream(this.options.streamRate);
   }
 
   close(): void {
+    this.stream(0);
     this.host?.destroy();
     this.servers.forEach((s) => s.close());
     this.room.dispose();
@@ -257,6 +266,47 @@ export class HidSocketServer {
     }
   }
 
+  // ------------------------------------------------------------ the motion stream
+
+  /**
+   * A mouse that moves sends a report at its polling rate on its open command interface (the
+   * pointer and vendor collections share the node and its unnumbered 64-byte report): from now
+   * on `rate` reports per second to every open one, none of them a reply (the first byte is 0,
+   * then a running counter and the motion). 0 stops.
+   */
+  private stream(rate: number): void {
+    this.streamRate = Math.max(0, Number(rate) || 0);
+    this.streamLast = performance.now();
+    if (this.streamRate === 0) {
+      if (this.streamTimer) clearInterval(this.streamTimer);
+      this.streamTimer = null;
+      return;
+    }
+    if (this.streamTimer) return;
+    this.streamTimer = setInterval(() => {
+      const now = performance.now();
+      const due = Math.floor(((now - this.streamLast) * this.streamRate) / 1000);
+      if (due <= 0) return;
+      this.streamLast += (due * 1000) / this.streamRate;
+      // A host that is gone, or a loop that fell far behind, takes no backlog.
+      if (now - this.streamLast > 1000) this.streamLast = now;
+      const open = [...this.interfaces.values()].filter((i) => i.opened && !i.descriptor.numbered);
+      if (!this.host || open.length === 0) return;
+      for (let k = 0; k < due; k++) {
+        const n = this.streamed++ >>> 0;
+        const report = new Array<number>(64).fill(0);
+        report[1] = n & 0xff;
+        report[2] = (n >>> 8) & 0xff;
+        report[3] = (n >>> 16) & 0xff;
+        report[4] = n >>> 24;
+        report[5] = n % 7 === 0 ? 0xff : 1; // dx: a small circle, more or less
+        report[6] = n % 5 === 0 ? 0xff : 1; // dy
+        const data = toHex(report);
+        for (const i of open) this.send({ type: 'input', id: i.id, data });
+      }
+    }, 2);
+  }
+
   // ------------------------------------------------------------ raw interfaces
 
   private rawAttachLine(r: RawInterface) {
@@ -351,6 +401,10 @@ export class HidSocketServer {
         return [...this.interfaces.values()].map((i) => ({ id: i.id, mouse: i.mouse.id, opened: i.opened, numbered: i.descriptor.numbered }));
       case 'host':
         return this.host !== null;
+      case 'stream':
+        // Motion reports per second on the open command interfaces; gives how many went so far.
+        if (args.length) this.stream(Number(args[0]));
+        return { rate: this.streamRate, sent: this.streamed };
       case 'openError':
         this.openError = String(args[0] ?? '');
         return null;
