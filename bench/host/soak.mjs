@@ -6,11 +6,14 @@
 //
 //   node bench/host/soak.mjs [--bin build/tests/integration/vornax08-probe] [--rows calls,input]
 //                            [--quick] [--no-stall-limit] [--json] [--debug]
-// --rows session adds an hour's run (two minutes with --quick). --quick runs every row small (integration.soak runs it in CI, without the stall limit); the
-// default sizes are the full ones. Exits 1 when any row crashed, left a call unsettled, failed its
-// check or stalled the host's main loop for more than 100 ms.
+// --quick runs every row small (integration.soak runs it in CI, without the stall limit); the
+// default sizes are the full ones. --rows session adds an hour of the real front end at work with
+// a moving mouse (150 s with --quick, as integration.session runs it; --session-s N sets its length). Exits 1 when any row
+// crashed, left a call unsettled, failed its check or stalled the host's main loop for more than
+// 100 ms, or when the session's memory at its end is more than 20 MB above its first minute's.
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
@@ -28,6 +31,9 @@ const quick = args.includes('--quick');
 // test on a loaded machine cannot promise one).
 const stallLimit = args.includes('--no-stall-limit') ? null : Number(opt('--stall-limit', 100));
 const bin = path.resolve(opt('--bin', path.join(root, 'build/tests/integration/vornax08-probe')));
+const sessionS = Number(opt('--session-s', quick ? 150 : 3600));
+// The session's memory goal: its process tree at the end within this of its first minute.
+const MEMORY_GROWTH_KB = 20 * 1024;
 
 // Each row: the page's scenario and size, what the device side does, and a check of the result.
 const ROWS = {
@@ -43,11 +49,15 @@ const ROWS = {
     scenario: 'input', size: quick ? 2 : 60, limit: quick ? 120 : 300, device: [{ rate: 8000 }],
     check: (r, dev) => r.got > 0 && r.outOfOrder === 0 && r.late === 0 && r.got >= dev.sentInputs * 0.98,
   },
-  // An hour of a mouse moving at its polling rate on the open device, with writes between the
-  // reports; its memory after the first minute and at the end (not among the default rows).
+  // The real front end at work for an hour (soak-session.js), the virtual mouse moving at its
+  // polling rate all the while: profile switches, DPI changes and macro saves round after round,
+  // and three firmware updates of 400 KiB (an update that fails is tried again, as a user would,
+  // and counted). Its memory after the first minute and at the end. Not among the default rows.
   session: {
-    scenario: 'input', size: quick ? 120 : 3600, limit: quick ? 400 : 4400, device: [{ rate: 1000 }], optIn: true,
-    check: (r, dev) => r.got > 0 && r.outOfOrder === 0 && r.late === 0 && r.got >= dev.sentInputs * 0.98,
+    mouse: true, size: sessionS, limit: sessionS + (quick ? 600 : 1200), optIn: true,
+    updatesAt: quick ? [Math.round(sessionS / 3)] : [0.15, 0.5, 0.8].map((f) => Math.round(sessionS * f)),
+    check: (r) => r.failures === 0 && r.updates === r.updatesAt && r.rounds > 0 && r.switches === r.rounds &&
+      r.dpiWrites === r.rounds && r.macroSaves === r.rounds && r.mouseAgrees === true && r.streamed > 0,
   },
   busy: {
     scenario: 'busy', size: quick ? 3 : 8, limit: 180, device: [{ rate: 8000 }],
@@ -72,7 +82,8 @@ const ROWS = {
 
 const wanted = (opt('--rows', Object.keys(ROWS).filter((k) => !ROWS[k].optIn).join(','))).split(',').filter(Boolean);
 
-// The memory of a process and its descendants: the sum of their proportional set sizes, in kB.
+// The memory of a process and its descendants: the sum of their proportional set sizes, in kB,
+// and the same by process name (the host, the web view's web and network processes).
 function treePss(pid) {
   const children = new Map();
   for (const entry of fs.readdirSync('/proc')) {
@@ -85,15 +96,20 @@ function treePss(pid) {
     } catch { /* gone */ }
   }
   let total = 0;
+  const byName = {};
   const walk = (p) => {
     try {
       const m = fs.readFileSync(`/proc/${p}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+)/m);
-      if (m) total += Number(m[1]);
+      if (m) {
+        total += Number(m[1]);
+        const name = fs.readFileSync(`/proc/${p}/comm`, 'utf8').trim().replace(/^WebKit/, '');
+        byName[name] = (byName[name] ?? 0) + Number(m[1]);
+      }
     } catch { /* gone */ }
     for (const c of children.get(p) ?? []) walk(c);
   };
   walk(pid);
-  return total;
+  return { total, byName };
 }
 
 function hostPid(launcher) {
@@ -104,6 +120,85 @@ function hostPid(launcher) {
   } catch {
     return null;
   }
+}
+
+// The soak mouse: a stand-in with the command interface's shape under a usage the front end
+// leaves alone, taking the row's commands on its standard input (soak-device.mjs).
+async function soakDevice(socket) {
+  const device = spawn(process.execPath, [path.join(here, 'soak-device.mjs'), socket], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const lines = [];
+  readline.createInterface({ input: device.stdout }).on('line', (l) => lines.push(JSON.parse(l)));
+  while (!lines.some((l) => l.ready)) await new Promise((r) => setTimeout(r, 50));
+  return {
+    tell: (c) => device.stdin.write(JSON.stringify(c) + '\n'),
+    async stats() {
+      device.stdin.write(JSON.stringify({ stats: true }) + '\n');
+      await new Promise((r) => setTimeout(r, 300));
+      return lines.filter((l) => l.stats).at(-1)?.stats ?? {};
+    },
+    end: () => device.kill(),
+  };
+}
+
+// The virtual R5 (testing/hid-socket) with its update channel, moving at its polling rate, and
+// a request on its control socket. It keeps its old version after an update, so that the page
+// offers the next one.
+async function virtualMouse(home) {
+  const control = path.join(home, 'ctl.sock');
+  const room = { mice: [{ preset: 'wired', replyDelayMs: 1, state: { version: '0.9.9' }, endpoints: [{ kind: 'update-channel', options: { restartAfterMs: 300, newVersion: '0.9.9' } }] }] };
+  const server = spawn(process.execPath, [path.join(root, 'testing/hid-socket/run.mjs'), '--socket', path.join(home, 'hid.sock'),
+    '--control', control, '--room', JSON.stringify(room), '--serials', JSON.stringify({ wired: 'SESSION-1' }), '--stream', '1000'],
+  { stdio: ['ignore', 'pipe', 'inherit'] });
+  let listening = false;
+  readline.createInterface({ input: server.stdout }).on('line', (l) => { if (l.startsWith('vm: listening')) listening = true; });
+  for (const end = Date.now() + 120000; !listening; await new Promise((r) => setTimeout(r, 50))) {
+    if (Date.now() > end || server.exitCode !== null) throw new Error('the virtual mouse did not start');
+  }
+  const ctl = (op, ...args) => new Promise((resolve, reject) => {
+    const c = net.createConnection(control, () => c.write(JSON.stringify({ op, args }) + '\n'));
+    let text = '';
+    c.setEncoding('utf8');
+    c.on('data', (d) => {
+      text += d;
+      const nl = text.indexOf('\n');
+      if (nl < 0) return;
+      c.destroy();
+      const answer = JSON.parse(text.slice(0, nl));
+      if ('error' in answer) reject(new Error(answer.error));
+      else resolve(answer.ok);
+    });
+    c.on('error', reject);
+  });
+  return { ctl, end: () => server.kill() };
+}
+
+// The session's image, as soak-session.js makes it.
+function sessionImage(size) {
+  const out = Buffer.alloc(size);
+  let x = 0x2545f491;
+  for (let i = 0; i < size; i++) {
+    x ^= x << 13; x ^= x >>> 17; x ^= x << 5;
+    out[i] = x & 0xff;
+  }
+  return out;
+}
+const IMAGE_SIZE = 409600;
+
+// What the mouse holds at the session's end against what the page last saved: the firmware image
+// in its flash after every update, the DPI value last typed, the macro binding with the repeat
+// count last saved, nothing it found wrong.
+async function mouseAgrees(mouse, result) {
+  const why = [];
+  const flash = await mouse.ctl('flash', IMAGE_SIZE);
+  if (!flash || flash.hex !== sessionImage(IMAGE_SIZE).toString('hex')) why.push('the flash does not hold the image');
+  if (flash && (flash.finishes.filter((f) => f.ok).length !== result.updates || flash.cutShort !== 0)) why.push(`finishes ${JSON.stringify(flash.finishes)}, cut short ${flash.cutShort}`);
+  const state = await mouse.ctl('state');
+  const level = Number(/DPI (\d) value/.exec(result.lastDpiLevel ?? '')?.[1]);
+  if (state.config[`dpi${level}_value`] !== result.lastDpi) why.push(`DPI ${level} is ${state.config[`dpi${level}_value`]}, the page typed ${result.lastDpi}`);
+  if (JSON.stringify(state.keys[1]) !== JSON.stringify([0x70, 0, result.lastRepeat, 0])) why.push(`the right button is ${JSON.stringify(state.keys[1])}`);
+  const problems = await mouse.ctl('problems');
+  if (problems.length) why.push(`problems: ${JSON.stringify(problems.slice(0, 3))}`);
+  return why.length ? why.join('; ') : true;
 }
 
 async function runRow(name) {
@@ -121,17 +216,20 @@ async function runRow(name) {
   fs.mkdirSync(dataDir, { recursive: true });
   fs.writeFileSync(path.join(dataDir, 'hid-grants.json'), JSON.stringify({
     version: 1,
-    grants: [{ origin: 'vornax://localhost', vendorId: 0x1d57, productId: 0xfa60, serial: 'SOAK-1', productName: 'Soak mouse' }],
+    grants: row.mouse
+      ? [{ origin: 'vornax://localhost', vendorId: 0xa8a4, productId: 0x2255, serial: 'SESSION-1', productName: 'R5 Wired' }]
+      : [{ origin: 'vornax://localhost', vendorId: 0x1d57, productId: 0xfa60, serial: 'SOAK-1', productName: 'Soak mouse' }],
   }));
-  fs.writeFileSync(env.VORNAX08_PROBE_SCRIPT, `const SCENARIO = ${JSON.stringify(row.scenario)}; const SIZE = ${row.size};\n` +
-    (args.includes('--debug') ? 'const SOAK_DEBUG = true;\n' : '') +
-    fs.readFileSync(path.join(here, 'soak-page.js'), 'utf8'));
+  const debug = args.includes('--debug') ? 'const SOAK_DEBUG = true;\n' : '';
+  fs.writeFileSync(env.VORNAX08_PROBE_SCRIPT, row.mouse
+    ? `const SESSION_S = ${row.size}; const UPDATES_AT = ${JSON.stringify(row.updatesAt)}; const IMAGE_SIZE = ${IMAGE_SIZE};\n${debug}` +
+      fs.readFileSync(path.join(here, 'soak-session.js'), 'utf8')
+    : `const SCENARIO = ${JSON.stringify(row.scenario)}; const SIZE = ${row.size};\n${debug}` +
+      fs.readFileSync(path.join(here, 'soak-page.js'), 'utf8'));
 
-  const device = spawn(process.execPath, [path.join(here, 'soak-device.mjs'), env.VORNAX08_HID_SOCKET], { stdio: ['pipe', 'pipe', 'inherit'] });
-  const deviceLines = [];
-  readline.createInterface({ input: device.stdout }).on('line', (l) => deviceLines.push(JSON.parse(l)));
-  const tell = (c) => device.stdin.write(JSON.stringify(c) + '\n');
-  while (!deviceLines.some((l) => l.ready)) await new Promise((r) => setTimeout(r, 50));
+  const mouse = row.mouse ? await virtualMouse(home) : null;
+  const device = row.mouse ? null : await soakDevice(env.VORNAX08_HID_SOCKET);
+  const tell = (c) => device?.tell(c);
 
   const started = Date.now();
   const host = spawn('xvfb-run', ['-a', '-s', '-screen 0 1920x1080x24', 'dbus-run-session', '--', bin], { env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
@@ -140,11 +238,16 @@ async function runRow(name) {
   host.stderr.on('data', (c) => { if (stderr.length < 20000) stderr += c; });
   const reports = [];
   let worstStall = 0;
+  const stallsAt = [];
   let exit = null;
   host.on('exit', (code, signal) => { exit = { code, signal }; });
   readline.createInterface({ input: host.stdout }).on('line', (line) => {
     const m = line.match(/^probe: stall-max (\d+)/);
-    if (m) worstStall = Math.max(worstStall, Number(m[1]));
+    if (m && Number(m[1]) > worstStall) {
+      worstStall = Number(m[1]);
+      // When the worst stall grew, and what the page said last before it: where to look.
+      if (worstStall > 50) stallsAt.push(`${worstStall} ms at ${Math.round((Date.now() - started) / 1000)} s${reports.length ? ' after ' + (reports.at(-1).op ?? reports.at(-1).kind) : ''}`);
+    }
     if (args.includes('--debug')) console.log('  | ' + line.slice(0, 300));
     if (line.startsWith('probe: page ')) {
       try { reports.push(JSON.parse(line.slice('probe: page '.length))); } catch { /* a cut line */ }
@@ -177,26 +280,37 @@ async function runRow(name) {
       cycled++;
       tell(cycled % 2 ? { detach: 'extra' } : { attach: ROWS[name].device[0].attach });
     }
-    if (pid && (pss.length === 0 || Date.now() - pss.at(-1).at >= 5000)) pss.push({ at: Date.now(), kb: treePss(pid) });
+    if (pid && (pss.length === 0 || Date.now() - pss.at(-1).at >= 5000)) pss.push({ at: Date.now(), ...treePss(pid) });
   }
   // Worst-case stall figures come once a second: wait for the next one.
   if (!exit) await new Promise((r) => setTimeout(r, 1200));
-  tell({ stats: true });
-  await new Promise((r) => setTimeout(r, 300));
-  const stats = deviceLines.filter((l) => l.stats).at(-1)?.stats ?? {};
+  let result = done();
+  let stats = {};
+  if (device) stats = await device.stats();
+  if (mouse && result?.kind === 'done') {
+    result = { ...result, updatesAt: row.updatesAt.length, streamed: (await mouse.ctl('stream')).sent };
+    result.mouseAgrees = await mouseAgrees(mouse, result);
+  }
   const alive = !exit;
   try { process.kill(-host.pid, 'SIGTERM'); } catch { /* gone */ }
   running = null;
-  device.kill();
+  device?.end();
+  mouse?.end();
   await new Promise((r) => setTimeout(r, 300));
   fs.rmSync(home, { recursive: true, force: true });
 
-  const result = done();
-  const ok = alive && result?.kind === 'done' && row.check(result, stats, stderr) && (stallLimit === null || worstStall <= stallLimit);
   const first = pss.find((p) => p.at - started >= 60000) ?? pss[0];
+  const last = pss.at(-1);
+  // The session's memory: flat when the end is within the goal of the first minute (judged in
+  // the full-size run only: a few minutes are no measure of it).
+  const memoryOk = !row.mouse || quick || (first && last && last.total - first.total <= MEMORY_GROWTH_KB);
+  const ok = alive && result?.kind === 'done' && row.check(result, stats, stderr) && memoryOk && (stallLimit === null || worstStall <= stallLimit);
+  // The curve of a long row: a sample every five minutes.
+  const curve = pss.filter((p, i) => i === 0 || p === last || Math.floor((p.at - started) / 300000) > Math.floor((pss[i - 1].at - started) / 300000));
   return {
     row: name, ok, alive, exit, seconds: Math.round((Date.now() - started) / 1000), result, device: stats,
-    stallMs: worstStall, pssFirstKb: first?.kb ?? null, pssLastKb: pss.at(-1)?.kb ?? null,
+    stallMs: worstStall, stallsAt, pssFirstKb: first?.total ?? null, pssLastKb: last?.total ?? null,
+    pssCurve: Date.now() - started > 600000 ? curve.map((p) => ({ min: Math.round((p.at - started) / 6000) / 10, kb: p.total, ...p.byName })) : undefined,
     stderr: alive && ok ? undefined : stderr.split('\n').filter((l) => !l.includes('dbus-daemon')).slice(-15).join('\n'),
   };
 }
@@ -220,6 +334,9 @@ for (const name of wanted) {
     const summary = r.result ? Object.entries(r.result).filter(([k]) => k !== 'kind' && k !== 'scenario').map(([k, v]) => `${k}=${v}`).join(' ') : 'no result';
     console.log(`${r.ok ? 'ok  ' : 'FAIL'} ${name.padEnd(10)} ${r.alive ? 'alive' : 'DIED ' + JSON.stringify(r.exit)}  ${r.seconds} s  ` +
       `stall-max ${r.stallMs} ms  pss ${r.pssFirstKb ?? '-'} → ${r.pssLastKb ?? '-'} kB  ${summary}`);
+    if (stallLimit !== null && r.stallMs > stallLimit) console.log('  worst stall grew: ' + r.stallsAt.join('; '));
+    if (r.pssCurve) console.log('  pss (MB) ' + r.pssCurve.map((p) => `${p.min} min ${Math.round(p.kb / 1024)} [` +
+      Object.entries(p).filter(([k]) => k !== 'min' && k !== 'kb').map(([k, v]) => `${k} ${Math.round(v / 1024)}`).join(', ') + ']').join('; '));
     if (!r.ok && r.stderr) console.log('  stderr: ' + r.stderr.replace(/\n/g, '\n  '));
   }
 }
