@@ -88,7 +88,10 @@
           await wait(5);
         }
       })();
-      await wait(SIZE * 1000);
+      for (let t = 0; t < SIZE; t += 10) {
+        await wait(Math.min(10, SIZE - t) * 1000);
+        if (DEBUG) report({ kind: 'progress', t: t + 10, got, writes, outOfOrder, ...tally });
+      }
       stopWriting = true;
       await writer;
       report({ kind: 'stop-device' });

@@ -183,6 +183,8 @@
   // One firmware update from the system settings tab; the mouse restarts after a good one, which
   // takes the page home and reloads it.
   async function update() {
+    s.tries = (s.tries || 0) + 1;
+    keep();
     await openTab(3);
     const upgrade = await until(() => {
       const b = q('[data-tab="mousesetting"] [data-row="mouseVersion"] [data-part="button"]');
@@ -205,6 +207,7 @@
       return;
     }
     s.updatesDone++;
+    s.tries = 0;
     keep();
     report({ kind: 'op', op: 'update', ok: true, seconds, n: s.updatesDone });
   }
@@ -216,8 +219,9 @@
     for (;;) {
       if (!(await toDevicePage())) throw new Error('the device page did not come back with the mouse');
       if (elapsed() >= SESSION_S) break;
-      if (s.updatesDone < UPDATES_AT.length && elapsed() >= UPDATES_AT[s.updatesDone]) {
-        if (s.updateAttempts - s.updatesDone >= 5) throw new Error('five firmware updates in a row failed');
+      // An update is tried at most five times; after that the session goes on without it (and
+      // fails its check).
+      if (s.updatesDone < UPDATES_AT.length && elapsed() >= UPDATES_AT[s.updatesDone] && (s.tries || 0) < 5) {
         await update();
         // After a good update the page reloads once the mouse comes back; wait for that here.
         await wait(3000);
@@ -241,6 +245,6 @@
       lastDpi: s.lastDpi && s.lastDpi.value, lastDpiLevel: s.lastDpi && s.lastDpi.level, lastRepeat: s.lastMacro && s.lastMacro.repeat, activeProfile: s.activeProfile,
     });
   } catch (e) {
-    report({ kind: 'failed', why: String((e && e.message) || e) + ' ' + String((e && e.stack) || '') });
+    report({ kind: 'failed', why: String((e && e.message) || e) + ' ' + String((e && e.stack) || ''), failures: JSON.stringify(s.failures.slice(-5)) });
   }
 })();

@@ -5,12 +5,14 @@
 // process tree (PSS) over the run.
 //
 //   node bench/host/soak.mjs [--bin build/tests/integration/vornax08-probe] [--rows calls,input]
-//                            [--quick] [--no-stall-limit] [--json] [--debug]
+//                            [--quick] [--size N] [--no-stall-limit] [--json] [--debug]
 // --quick runs every row small (integration.soak runs it in CI, without the stall limit); the
-// default sizes are the full ones. --rows session adds an hour of the real front end at work with
-// a moving mouse (150 s with --quick, as integration.session runs it; --session-s N sets its length). Exits 1 when any row
-// crashed, left a call unsettled, failed its check or stalled the host's main loop for more than
-// 100 ms, or when the session's memory at its end is more than 20 MB above its first minute's.
+// default sizes are the full ones; --size N sets the size of the rows run (in the row's own
+// unit: seconds, calls or rounds). --rows session adds an hour of the real front end at work with
+// a moving mouse (150 s with --quick, as integration.session runs it; --session-s N sets its
+// length). Exits 1 when any row crashed, left a call unsettled, failed its check or stalled the
+// host's main loop for more than 100 ms, or when the session's memory at its end is more than
+// 20 MB above its first minute's.
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -202,7 +204,8 @@ async function mouseAgrees(mouse, result) {
 }
 
 async function runRow(name) {
-  const row = ROWS[name];
+  const sized = Number(opt('--size', ROWS[name].size));
+  const row = { ...ROWS[name], size: sized, limit: ROWS[name].limit * Math.max(1, sized / ROWS[name].size) };
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'vornax-soak-'));
   const env = {
     ...process.env,

@@ -35,7 +35,8 @@ void on_embedded(GObject* object, GParamSpec*, gpointer) {
 
 // With $VORNAX08_PROBE_STALLS set: a 10 ms timer on the main loop, and each second a line with
 // the longest gap between two of its ticks so far ("stall-max <ms>"): how long the loop was kept
-// from its work.
+// from its work. It counts from its first tick: the start-up before the loop runs (the window
+// and its web view made, the first page asked for) is no stall of a running loop.
 struct StallMeter {
   gint64 last = 0;
   gint64 worst = 0;
@@ -44,11 +45,11 @@ struct StallMeter {
 
 void start_stall_meter() {
   if (!g_getenv("VORNAX08_PROBE_STALLS")) return;
-  auto* meter = new StallMeter{g_get_monotonic_time(), 0, g_get_monotonic_time()};
+  auto* meter = new StallMeter{0, 0, g_get_monotonic_time()};
   g_timeout_add_full(G_PRIORITY_HIGH, 10, [](gpointer p) -> gboolean {
     auto* m = static_cast<StallMeter*>(p);
     const gint64 now = g_get_monotonic_time();
-    m->worst = std::max(m->worst, now - m->last - 10 * 1000);
+    if (m->last) m->worst = std::max(m->worst, now - m->last - 10 * 1000);
     m->last = now;
     if (now - m->said >= G_USEC_PER_SEC) {
       m->said = now;
