@@ -2,6 +2,7 @@
 // navigator.hid, the device chooser dialog, and the parts the service runs on (the hidraw source,
 // the grants file in the per-user data directory). The probe build can take its devices from
 // the tests' socket and its chooser answer from the environment instead.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -221,6 +222,17 @@ hid::Platform GtkBackend::hid_platform() {
       return true;
     });
   }
+  // Batches of a streaming device's reports go out on the main loop's clock.
+  p.now_ms = [] { return g_get_monotonic_time() / 1000; };
+  p.later = [](std::int64_t ms, std::function<void()> fn) {
+    g_timeout_add_full(
+        G_PRIORITY_HIGH, static_cast<guint>(std::max<std::int64_t>(ms, 0)),
+        [](gpointer f) -> gboolean {
+          (*static_cast<std::function<void()>*>(f))();
+          return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(fn)), [](gpointer f) { delete static_cast<std::function<void()>*>(f); });
+  };
   // A browser lets a page act on the user's input for a few seconds (its transient activation).
   p.take_user_input = [this] {
     GtkWindowRecord* rec = window(hid::kWindow);

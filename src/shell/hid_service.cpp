@@ -83,7 +83,7 @@ void Service::attached(InterfaceInfo info) {
   d.info = std::move(info);
   const std::string id = d.info.id;
   auto& stored = devices_.emplace(id, std::move(d)).first->second;
-  if (is_granted(stored)) push(Json{{"type", "connect"}, {"device", device_json(stored)}}, false);
+  if (is_granted(stored)) push(Json{{"type", "connect"}, {"device", device_json(stored)}}, false, true);
   refresh_chooser();
 }
 
@@ -95,7 +95,7 @@ void Service::detached(const std::string& id) {
   if (d.opened) platform_.source->close(id);
   if (d.adopted) d.adopted->reject(dom_error("NotFoundError", "The device was disconnected while it was being opened."));
   if (is_granted(d)) {
-    push(Json{{"type", "disconnect"}, {"id", d.page_id}}, false);
+    push(Json{{"type", "disconnect"}, {"id", d.page_id}}, false, true);
     departed_.emplace_back(d.page_id, d.key);
     if (departed_.size() > kMaxDeparted) departed_.pop_front();
   }
@@ -107,12 +107,14 @@ void Service::input(const std::string& id, Bytes raw) {
   if (it == devices_.end() || !it->second.opened) return;
   const Split split = split_input(it->second.descriptor, raw);
   if (!split.ok || it->second.protection.is_blocked(Direction::Input, split.report_id)) return;
-  push(Json{{"type", "input"}, {"id", it->second.page_id}, {"reportId", split.report_id}, {"data", to_hex(split.data)}}, true);
+  const auto& written = it->second.written_at;
+  const bool answer = !platform_.now_ms || (written && platform_.now_ms() - *written < kAnswerWindowMs);
+  push(Json{{"type", "input"}, {"id", it->second.page_id}, {"reportId", split.report_id}, {"data", to_hex(split.data)}}, true, answer);
 }
 
 // ---------------------------------------------------------------- sessions and events
 
-void Service::push(Json event, bool droppable) {
+void Service::push(Json event, bool droppable, bool urgent) {
   if (!session_) return;
   if (droppable && session_->events.size() >= kMaxQueuedEvents) {
     if (!session_->dropped_warned) notice("the page is not taking input reports; further ones are dropped until it does");
@@ -120,11 +122,31 @@ void Service::push(Json event, bool droppable) {
     return;
   }
   session_->events.push_back(std::move(event));
-  flush_poll();
+  deliver(urgent);
+}
+
+void Service::deliver(bool urgent) {
+  if (!session_ || session_->events.empty()) return;
+  session_->urgent = session_->urgent || urgent;
+  if (!session_->poll) return;
+  if (session_->urgent || !platform_.now_ms || !platform_.later) return flush_poll();
+  const std::int64_t now = platform_.now_ms();
+  const std::int64_t due = session_->flushed_at ? *session_->flushed_at + kBatchPeriodMs : now;
+  if (now >= due) return flush_poll();
+  if (session_->flush_timer) return;
+  session_->flush_timer = true;
+  std::weak_ptr<bool> alive = alive_;
+  platform_.later(due - now, [this, alive, id = session_->id] {
+    if (alive.expired() || !session_ || session_->id != id) return;
+    session_->flush_timer = false;
+    deliver(false);
+  });
 }
 
 void Service::flush_poll() {
   if (!session_ || !session_->poll || session_->events.empty()) return;
+  session_->urgent = false;
+  if (platform_.now_ms) session_->flushed_at = platform_.now_ms();
   // At most a bounded batch per answer: a page that comes back after a long pause takes what
   // waited for it in turns, and no one answer holds the loop up.
   Json list = Json::array();
@@ -170,7 +192,7 @@ void Service::op_events(Invoke& invoke) {
   if (!from_current_page(invoke)) return invoke.responder.resolve(Json{{"ended", true}});
   if (session_->poll) session_->poll->resolve(Json{{"events", Json::array()}});
   session_->poll = invoke.responder;
-  flush_poll();
+  deliver(false);
 }
 
 // ---------------------------------------------------------------- lookups
@@ -438,6 +460,8 @@ void Service::op_send(Invoke& invoke, Direction direction) {
   if (!framed.bytes) return reject(invoke, "NotAllowedError", framed.error);
   if (d->protection.is_blocked(direction, *report_id))
     return reject(invoke, "NotAllowedError", "The report " + std::to_string(*report_id) + " is protected; a page may not use it.");
+  // Its answer may come as an input report: those of this interface go to the page at once now.
+  if (platform_.now_ms) d->written_at = platform_.now_ms();
   const std::string id = d->info.id;
   const std::string page_id = d->page_id;
   const bool feature = direction == Direction::Feature;

@@ -46,6 +46,11 @@ struct Platform {
   std::string grants_path;
   // Where notices go (a damaged grants file, a refused descriptor); standard error by default.
   std::function<void(const std::string&)> log;
+  // The main loop's clock in milliseconds and a one-shot timer on the loop: with both, input
+  // reports that answer nothing the page asked lately go to it in batches (see Service). Without
+  // them every event goes to the page as soon as it polls.
+  std::function<std::int64_t()> now_ms;
+  std::function<void(std::int64_t ms, std::function<void()>)> later;
   // Takes the user's latest input to the window's page, when it came within the last moments and
   // no chooser took it yet: true at most once per input. Without it no chooser opens.
   std::function<bool()> take_user_input;
@@ -57,6 +62,13 @@ class Service final : public SourceEvents {
   static constexpr std::size_t kMaxQueuedEvents = 20000;
   // Events in one answer to the page's poll; the rest wait for its next poll.
   static constexpr std::size_t kMaxEventsPerPoll = 1024;
+  // An input report of an interface the page wrote to within this long goes to the page at once:
+  // it may be the answer the page waits for. So do plug events.
+  static constexpr std::int64_t kAnswerWindowMs = 100;
+  // Other input reports (a device streaming on its own) wait until this long after the page's
+  // previous batch: a mouse moving at 1000 reports a second costs the page and the host one
+  // round trip per period instead of one per report.
+  static constexpr std::int64_t kBatchPeriodMs = 8;
 
   explicit Service(Platform platform);
   ~Service() override;
@@ -90,6 +102,8 @@ class Service final : public SourceEvents {
     std::uint64_t opening_session = 0;  // the page that started it
     // A later page's open that waits for the one an earlier page started (the source gets one).
     std::optional<Responder> adopted;
+    // When the page last wrote a report to it (the clock's milliseconds), if it did.
+    std::optional<std::int64_t> written_at;
   };
   struct Session {
     std::uint64_t id = 0;
@@ -97,6 +111,11 @@ class Service final : public SourceEvents {
     std::deque<Json> events;
     std::optional<Responder> poll;
     bool dropped_warned = false;
+    // When the previous batch went out, whether a timer for the next is set, and whether an event
+    // that must not wait came while no poll was there.
+    std::optional<std::int64_t> flushed_at;
+    bool flush_timer = false;
+    bool urgent = false;
   };
 
   bool from_current_page(const Invoke& invoke) const;
@@ -104,7 +123,9 @@ class Service final : public SourceEvents {
   Device* granted_device(const Json& payload);
   bool is_granted(const Device& d) const;
   Json device_json(const Device& d) const;
-  void push(Json event, bool droppable);
+  void push(Json event, bool droppable, bool urgent);
+  // Answers the waiting poll now, or once the batch period since the previous answer is over.
+  void deliver(bool urgent);
   void flush_poll();
   void end_session();
   void notice(const std::string& text);

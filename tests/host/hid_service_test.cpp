@@ -91,8 +91,26 @@ struct Hid {
   bool user_input = true;
   bool gesture = true;
   int pages = 0;
+  // With a clock, the service's own: the time in ms, and its timers (when due, what to run).
+  bool clocked = false;
+  std::int64_t now = 1000;
+  std::vector<std::pair<std::int64_t, std::function<void()>>> timers;
 
-  Hid() : grants(dir.path + "/hid-grants.json") { start(); }
+  Hid(bool with_clock = false) : grants(dir.path + "/hid-grants.json"), clocked(with_clock) { start(); }
+
+  // Lets `ms` pass, running each timer that falls due, in order.
+  void advance(std::int64_t ms) {
+    const std::int64_t end = now + ms;
+    for (;;) {
+      auto next = std::min_element(timers.begin(), timers.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      if (next == timers.end() || next->first > end) break;
+      now = std::max(now, next->first);
+      auto fn = std::move(next->second);
+      timers.erase(next);
+      fn();
+    }
+    now = end;
+  }
 
   void start() {
     shell::hid::Platform p;
@@ -113,6 +131,10 @@ struct Hid {
     };
     p.log = [this](const std::string& line) { notices += line + "\n"; };
     p.take_user_input = [this] { return std::exchange(user_input, gesture); };
+    if (clocked) {
+      p.now_ms = [this] { return now; };
+      p.later = [this](std::int64_t ms, std::function<void()> fn) { timers.emplace_back(now + ms, std::move(fn)); };
+    }
     h.core->hid = std::make_unique<shell::hid::Service>(std::move(p));
     h.core->hid->start();
   }
@@ -493,6 +515,74 @@ TEST(HidService, EventsReachThePageInOrderAndAWriteAnswersBeforeItsReply) {
   hid.events().attached(stranger);
   auto quiet = hid.send("events", {{"session", session}});
   EXPECT_FALSE(quiet->done);
+}
+
+TEST(HidService, AStreamingDeviceReachesThePageInBatchesWhileAnswersAndPlugsGoAtOnce) {
+  Hid hid(true);
+  const auto session = hid.session();
+  grant_r5(hid);
+  ASSERT_TRUE(hid.call("open", {{"id", "h1"}}).ok);
+  ASSERT_TRUE(hid.call("open", {{"id", "h2"}}).ok);
+  const auto data_of = [](const Answer& a) {
+    std::vector<std::string> out;
+    for (const auto& e : a.value["events"]) out.push_back(e.value("data", e.value("type", "")));
+    return out;
+  };
+
+  // A report after a quiet while goes at once; the next ones wait for the batch period.
+  auto poll = hid.send("events", {{"session", session}});
+  hid.events().input("a", {0x01});
+  ASSERT_TRUE(poll->done);
+  EXPECT_EQ(data_of(*poll), (std::vector<std::string>{"01"}));
+  poll = hid.send("events", {{"session", session}});
+  hid.advance(1);
+  hid.events().input("a", {0x02});
+  hid.advance(1);
+  hid.events().input("a", {0x03});
+  EXPECT_FALSE(poll->done) << "streamed reports wait for the period";
+  ASSERT_EQ(hid.timers.size(), 1u) << "one timer per batch";
+  hid.advance(shell::hid::Service::kBatchPeriodMs);
+  ASSERT_TRUE(poll->done);
+  EXPECT_EQ(data_of(*poll), (std::vector<std::string>{"02", "03"}));
+
+  // A plug event does not wait, and takes what waited before it along, in order.
+  poll = hid.send("events", {{"session", session}});
+  hid.events().input("a", {0x04});
+  EXPECT_FALSE(poll->done);
+  hid.events().detached("b");
+  ASSERT_TRUE(poll->done);
+  EXPECT_EQ(data_of(*poll), (std::vector<std::string>{"04", "disconnect"}));
+  hid.advance(100);
+  EXPECT_TRUE(hid.timers.empty());
+
+  // After a write to an interface its reports go at once (the answer may be among them), also
+  // when they come while no poll waits; other interfaces' reports still wait.
+  ASSERT_TRUE(hid.call("send_report", {{"id", "h1"}, {"reportId", 0}, {"data", "550e"}}).ok);
+  hid.events().input("a", {0xAA, 0x0E});
+  poll = hid.send("events", {{"session", session}});
+  ASSERT_TRUE(poll->done) << "the answer waited for no period";
+  EXPECT_EQ(data_of(*poll), (std::vector<std::string>{"aa0e"}));
+  poll = hid.send("events", {{"session", session}});
+  hid.events().input("a", {0xAA, 0x0F});
+  ASSERT_TRUE(poll->done);
+  hid.advance(shell::hid::Service::kAnswerWindowMs);
+  poll = hid.send("events", {{"session", session}});
+  hid.events().input("a", {0x05});
+  ASSERT_TRUE(poll->done) << "the first after a quiet while";
+  poll = hid.send("events", {{"session", session}});
+  hid.events().input("a", {0x06});
+  EXPECT_FALSE(poll->done) << "the window after the write is over: the stream waits again";
+  hid.advance(shell::hid::Service::kBatchPeriodMs);
+  EXPECT_TRUE(poll->done);
+
+  // A new page's session leaves no timer of the old one to act for it.
+  poll = hid.send("events", {{"session", session}});
+  hid.events().input("a", {0x07});
+  hid.events().input("a", {0x08});
+  hid.session();
+  EXPECT_TRUE(poll->done);
+  EXPECT_EQ(poll->value, Json::parse(R"({"ended":true})"));
+  hid.advance(100);
 }
 
 TEST(HidService, APageThatPausedTakesWhatWaitedInBoundedBatchesAndTheOverflowIsSaidOnce) {
