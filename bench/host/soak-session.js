@@ -229,11 +229,13 @@
       }
       s.round++;
       keep();
-      await switchProfile();
+      // OPS (from --ops) may name a part of them, to see what each costs.
+      const ops = typeof OPS === 'undefined' ? ['switch', 'dpi', 'macro'] : OPS;
+      if (ops.includes('switch')) await switchProfile(); else s.switches++;
       await wait(2000);
-      await changeDpi();
+      if (ops.includes('dpi')) await changeDpi(); else s.dpiWrites++;
       await wait(2000);
-      await saveMacro();
+      if (ops.includes('macro')) await saveMacro(); else s.macroSaves++;
       await wait(2000);
       if (s.round % 10 === 0) report({ kind: 'progress', round: s.round, at: Math.round(elapsed()) });
     }

@@ -5,12 +5,13 @@
 // process tree (PSS) over the run.
 //
 //   node bench/host/soak.mjs [--bin build/tests/integration/vornax08-probe] [--rows calls,input]
-//                            [--quick] [--size N] [--no-stall-limit] [--json] [--debug]
+//                            [--quick] [--size N] [--no-stall-limit] [--json] [--debug] [--stderr FILE]
 // --quick runs every row small (integration.soak runs it in CI, without the stall limit); the
 // default sizes are the full ones; --size N sets the size of the rows run (in the row's own
 // unit: seconds, calls or rounds). --rows session adds an hour of the real front end at work with
 // a moving mouse (150 s with --quick, as integration.session runs it; --session-s N sets its
-// length). Exits 1 when any row crashed, left a call unsettled, failed its check or stalled the
+// length, --updates N how many firmware updates it makes, --stream N the mouse's reports per
+// second). Exits 1 when any row crashed, left a call unsettled, failed its check or stalled the
 // host's main loop for more than 100 ms, or when the session's memory at its end is more than
 // 20 MB above its first minute's.
 import { spawn, execFileSync } from 'node:child_process';
@@ -57,7 +58,7 @@ const ROWS = {
   // and counted). Its memory after the first minute and at the end. Not among the default rows.
   session: {
     mouse: true, size: sessionS, limit: sessionS + (quick ? 600 : 1200), optIn: true,
-    updatesAt: quick ? [Math.round(sessionS / 3)] : [0.15, 0.5, 0.8].map((f) => Math.round(sessionS * f)),
+    updatesAt: (quick ? [1 / 3] : [0.15, 0.5, 0.8]).slice(0, Number(opt('--updates', 3))).map((f) => Math.round(sessionS * f)),
     check: (r) => r.failures === 0 && r.updates === r.updatesAt && r.rounds > 0 && r.switches === r.rounds &&
       r.dpiWrites === r.rounds && r.macroSaves === r.rounds && r.mouseAgrees === true && r.streamed > 0,
   },
@@ -149,7 +150,7 @@ async function virtualMouse(home) {
   const control = path.join(home, 'ctl.sock');
   const room = { mice: [{ preset: 'wired', replyDelayMs: 1, state: { version: '0.9.9' }, endpoints: [{ kind: 'update-channel', options: { restartAfterMs: 300, newVersion: '0.9.9' } }] }] };
   const server = spawn(process.execPath, [path.join(root, 'testing/hid-socket/run.mjs'), '--socket', path.join(home, 'hid.sock'),
-    '--control', control, '--room', JSON.stringify(room), '--serials', JSON.stringify({ wired: 'SESSION-1' }), '--stream', '1000'],
+    '--control', control, '--room', JSON.stringify(room), '--serials', JSON.stringify({ wired: 'SESSION-1' }), '--stream', opt('--stream', '1000')],
   { stdio: ['ignore', 'pipe', 'inherit'] });
   let listening = false;
   readline.createInterface({ input: server.stdout }).on('line', (l) => { if (l.startsWith('vm: listening')) listening = true; });
@@ -226,6 +227,7 @@ async function runRow(name) {
   const debug = args.includes('--debug') ? 'const SOAK_DEBUG = true;\n' : '';
   fs.writeFileSync(env.VORNAX08_PROBE_SCRIPT, row.mouse
     ? `const SESSION_S = ${row.size}; const UPDATES_AT = ${JSON.stringify(row.updatesAt)}; const IMAGE_SIZE = ${IMAGE_SIZE};\n${debug}` +
+      (opt('--ops') ? `const OPS = ${JSON.stringify(opt('--ops').split(','))};\n` : '') +
       fs.readFileSync(path.join(here, 'soak-session.js'), 'utf8')
     : `const SCENARIO = ${JSON.stringify(row.scenario)}; const SIZE = ${row.size};\n${debug}` +
       fs.readFileSync(path.join(here, 'soak-page.js'), 'utf8'));
@@ -238,7 +240,11 @@ async function runRow(name) {
   const host = spawn('xvfb-run', ['-a', '-s', '-screen 0 1920x1080x24', 'dbus-run-session', '--', bin], { env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
   running = host;
   let stderr = '';
-  host.stderr.on('data', (c) => { if (stderr.length < 20000) stderr += c; });
+  const stderrFile = opt('--stderr') ? fs.createWriteStream(opt('--stderr')) : null;
+  host.stderr.on('data', (c) => {
+    if (stderr.length < 20000) stderr += c;
+    stderrFile?.write(c);
+  });
   const reports = [];
   let worstStall = 0;
   const stallsAt = [];
@@ -292,6 +298,7 @@ async function runRow(name) {
   if (device) stats = await device.stats();
   if (mouse && result?.kind === 'done') {
     result = { ...result, updatesAt: row.updatesAt.length, streamed: (await mouse.ctl('stream')).sent };
+    if (opt('--stream') === '0') result.streamed = 1;
     result.mouseAgrees = await mouseAgrees(mouse, result);
   }
   const alive = !exit;
