@@ -123,11 +123,17 @@ void flush_answers(GtkWindowRecord* rec) {
   g_variant_unref(arguments);
 }
 
-// Queues one answer for the window's page; the queue goes out once the loop is idle, so the
-// answers given in one turn of the loop travel together.
-void queue_answer(GtkWindowRecord* rec, const std::string& id, bool ok, Json value) {
-  Json entry = Json::array({id, ok, std::move(value)});
-  rec->answers.push_back(entry.dump(-1, ' ', false, Json::error_handler_t::replace));
+// Queues one answer (its value as JSON text) for the window's page; the queue goes out once the
+// loop is idle, so the answers given in one turn of the loop travel together.
+void queue_answer(GtkWindowRecord* rec, const std::string& id, bool ok, const std::string& value) {
+  // [id, ok, value]: the value's text goes in as it is, however large, without being read again.
+  std::string entry = Json::array({id, ok}).dump(-1, ' ', false, Json::error_handler_t::replace);
+  entry.pop_back();
+  entry.reserve(entry.size() + value.size() + 2);
+  entry += ',';
+  entry += value;
+  entry += ']';
+  rec->answers.push_back(std::move(entry));
   if (rec->flush_source) return;
   rec->flush_source = g_idle_add_full(
       G_PRIORITY_HIGH,
@@ -177,14 +183,14 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
     rec->parts.erase(it);
   }
   args.append(text, eol + 1, std::string::npos);
-  Responder::Sink sink = [rec, id, alive = rec->alive](bool ok, Json answer) {
-    if (*alive) queue_answer(rec, id, ok, std::move(answer));
+  Responder::Sink sink = [rec, id, alive = rec->alive](bool ok, std::string answer) {
+    if (*alive) queue_answer(rec, id, ok, answer);
   };
   text = {};
   PageMessage message{std::move(fields[1]), std::move(fields[3]), std::move(args)};
   const std::size_t limit = is_file_command(message.command) ? kMaxFileArgs : kMaxArgs;
   if (message.args.size() > limit)
-    return sink(false, "invalid invoke arguments: larger than the host takes (" + std::to_string(limit) + " bytes)");
+    return Responder(std::move(sink)).reject("invalid invoke arguments: larger than the host takes (" + std::to_string(limit) + " bytes)");
   const char* uri = webkit_web_view_get_uri(rec->view);
   rec->sink(rec->label, uri && is_app_origin(uri), std::move(message), std::move(sink));
 }

@@ -32,6 +32,24 @@ bool is_missing_device(const std::string& error) {
   return error == "ENODEV" || error == "ENOENT" || error == "ENXIO" || error == "ESHUTDOWN";
 }
 
+// A device's name comes from the device and may be anything: what is not UTF-8 becomes U+FFFD.
+std::string json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// A JSON array of texts that are each one JSON value.
+std::string json_array(const std::vector<const std::string*>& items) {
+  std::size_t size = 2;
+  for (const std::string* item : items) size += item->size() + 1;
+  std::string out;
+  out.reserve(size);
+  out += '[';
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) out += ',';
+    out += *items[i];
+  }
+  out += ']';
+  return out;
+}
+
 }  // namespace
 
 Service::Service(Platform platform) : platform_(std::move(platform)), grants_(platform_.grants_path) {
@@ -78,12 +96,19 @@ void Service::attached(InterfaceInfo info) {
   d.page_id = std::to_string(next_page_id_++).insert(0, 1, 'h');
   d.descriptor = std::move(*parsed.descriptor);
   d.protection = protection(d.descriptor, info.vendor_id, info.product_id);
-  d.shown = !collections_json(d.descriptor, d.protection).empty();
+  Json collections = collections_json(d.descriptor, d.protection);
+  d.shown = !collections.empty();
+  d.record = json_text(Json{{"id", d.page_id},
+                            {"vendorId", info.vendor_id},
+                            {"productId", info.product_id},
+                            {"productName", info.product_name},
+                            {"usesReportIds", d.descriptor.numbered},
+                            {"collections", std::move(collections)}});
   d.key = GrantKey{info.vendor_id, info.product_id, info.serial, info.product_name};
   d.info = std::move(info);
   const std::string id = d.info.id;
   auto& stored = devices_.emplace(id, std::move(d)).first->second;
-  if (is_granted(stored)) push(Json{{"type", "connect"}, {"device", device_json(stored)}}, false);
+  if (is_granted(stored)) push("{\"type\":\"connect\",\"device\":" + stored.record + "}", false);
   refresh_chooser();
 }
 
@@ -95,7 +120,7 @@ void Service::detached(const std::string& id) {
   if (d.opened) platform_.source->close(id);
   if (d.adopted) d.adopted->reject(dom_error("NotFoundError", "The device was disconnected while it was being opened."));
   if (is_granted(d)) {
-    push(Json{{"type", "disconnect"}, {"id", d.page_id}}, false);
+    push(json_text(Json{{"type", "disconnect"}, {"id", d.page_id}}), false);
     departed_.emplace_back(d.page_id, d.key);
     if (departed_.size() > kMaxDeparted) departed_.pop_front();
   }
@@ -107,12 +132,12 @@ void Service::input(const std::string& id, Bytes raw) {
   if (it == devices_.end() || !it->second.opened) return;
   const Split split = split_input(it->second.descriptor, raw);
   if (!split.ok || it->second.protection.is_blocked(Direction::Input, split.report_id)) return;
-  push(Json{{"type", "input"}, {"id", it->second.page_id}, {"reportId", split.report_id}, {"data", to_hex(split.data)}}, true);
+  push(json_text(Json{{"type", "input"}, {"id", it->second.page_id}, {"reportId", split.report_id}, {"data", to_hex(split.data)}}), true);
 }
 
 // ---------------------------------------------------------------- sessions and events
 
-void Service::push(Json event, bool droppable) {
+void Service::push(std::string event, bool droppable) {
   if (!session_) return;
   if (droppable && session_->events.size() >= kMaxQueuedEvents) {
     if (!session_->dropped_warned) notice("the page is not taking input reports; further ones are dropped until it does");
@@ -127,15 +152,17 @@ void Service::flush_poll() {
   if (!session_ || !session_->poll || session_->events.empty()) return;
   // At most a bounded batch per answer: a page that comes back after a long pause takes what
   // waited for it in turns, and no one answer holds the loop up.
-  Json list = Json::array();
   auto& events = session_->events;
   const std::size_t n = std::min(events.size(), kMaxEventsPerPoll);
-  for (std::size_t i = 0; i < n; ++i) list.push_back(std::move(events[i]));
+  std::vector<const std::string*> batch;
+  batch.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) batch.push_back(&events[i]);
+  JsonText answer{"{\"events\":" + json_array(batch) + "}"};
   events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(n));
   if (events.empty()) session_->dropped_warned = false;
   Responder poll = std::move(*session_->poll);
   session_->poll.reset();
-  poll.resolve(Json{{"events", std::move(list)}});
+  poll.resolve(std::move(answer));
 }
 
 // The page went away or a new one came: its open devices close and its waiting poll ends.
@@ -193,15 +220,6 @@ Service::Device* Service::granted_device(const Json& payload) {
   return d && is_granted(*d) ? d : nullptr;
 }
 
-Json Service::device_json(const Device& d) const {
-  return Json{{"id", d.page_id},
-              {"vendorId", d.info.vendor_id},
-              {"productId", d.info.product_id},
-              {"productName", d.info.product_name},
-              {"usesReportIds", d.descriptor.numbered},
-              {"collections", collections_json(d.descriptor, d.protection)}};
-}
-
 void Service::set_language(std::string_view code) { texts_ = chooser_texts(code); }
 
 // ---------------------------------------------------------------- calls
@@ -229,10 +247,10 @@ void Service::handle(Invoke& invoke, bool local) {
 }
 
 void Service::op_get_devices(Invoke& invoke) {
-  Json list = Json::array();
+  std::vector<const std::string*> list;
   for (const auto& [id, d] : devices_)
-    if (is_granted(d)) list.push_back(device_json(d));
-  invoke.responder.resolve(std::move(list));
+    if (is_granted(d)) list.push_back(&d.record);
+  invoke.responder.resolve(JsonText{json_array(list)});
 }
 
 // The standard's order: the user's input first, then the filters, then the exclusion filters
@@ -263,7 +281,7 @@ void Service::op_request_device(Invoke& invoke) {
     if (alive.expired()) return;
     choosing_ = false;
     choice_.show = nullptr;
-    Json list = Json::array();
+    std::vector<const std::string*> list;
     // Only a device the chooser offers now can be granted (never one the filters leave out).
     const auto rows = chooser_rows();
     if (physical && std::any_of(rows.begin(), rows.end(), [&](const ChooserEntry& e) { return e.physical == *physical; })) {
@@ -273,10 +291,10 @@ void Service::op_request_device(Invoke& invoke) {
         if (d.info.physical == *physical) grants_.grant(kOrigin, d.key);
       if (!grants_.notice.empty()) notice(std::exchange(grants_.notice, {}));
       for (const auto& [id, d] : devices_)
-        if (d.info.physical == *physical && is_granted(d)) list.push_back(device_json(d));
+        if (d.info.physical == *physical && is_granted(d)) list.push_back(&d.record);
     }
     choice_ = Choice{};
-    r.resolve(std::move(list));
+    r.resolve(JsonText{json_array(list)});
   });
   if (choosing_) choice_.show = std::move(show);
 }

@@ -84,6 +84,9 @@ class Service final : public SourceEvents {
     Descriptor descriptor;
     Protection protection;  // the reports the page may not use
     bool shown = false;     // something is left to show the page once protected reports are out
+    // The page's record of the interface (its name, ids and collections) as JSON text, written
+    // once when it attaches: lists and connect events of hundreds of interfaces are then copies.
+    std::string record;
     GrantKey key;
     bool opened = false;
     bool opening = false;               // an open is under way at the source
@@ -94,7 +97,7 @@ class Service final : public SourceEvents {
   struct Session {
     std::uint64_t id = 0;
     std::string page;  // the page's own name for itself, carried by each of its calls
-    std::deque<Json> events;
+    std::deque<std::string> events;  // each as JSON text
     std::optional<Responder> poll;
     bool dropped_warned = false;
   };
@@ -103,8 +106,7 @@ class Service final : public SourceEvents {
   Device* by_page_id(const std::string& page_id);
   Device* granted_device(const Json& payload);
   bool is_granted(const Device& d) const;
-  Json device_json(const Device& d) const;
-  void push(Json event, bool droppable);
+  void push(std::string event, bool droppable);
   void flush_poll();
   void end_session();
   void notice(const std::string& text);

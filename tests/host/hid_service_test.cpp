@@ -129,10 +129,10 @@ struct Hid {
     auto answer = std::make_shared<Answer>();
     Json with_page = args.is_object() ? args : Json::object();
     if (!with_page.contains("session")) with_page["session"] = page;
-    h.core->dispatch(label, local, shell::PageMessage{"hid", "webhid|" + op, with_page.dump()}, [answer](bool ok, Json v) {
+    h.core->dispatch(label, local, shell::PageMessage{"hid", "webhid|" + op, with_page.dump()}, [answer](bool ok, std::string v) {
       answer->done = true;
       answer->ok = ok;
-      answer->value = std::move(v);
+      answer->value = Json::parse(v);
     });
     return answer;
   }
