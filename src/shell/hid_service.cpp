@@ -104,11 +104,12 @@ void Service::attached(InterfaceInfo info) {
                             {"productName", info.product_name},
                             {"usesReportIds", d.descriptor.numbered},
                             {"collections", std::move(collections)}});
+  d.reference = json_text(Json{{"id", d.page_id}});
   d.key = GrantKey{info.vendor_id, info.product_id, info.serial, info.product_name};
   d.info = std::move(info);
   const std::string id = d.info.id;
   auto& stored = devices_.emplace(id, std::move(d)).first->second;
-  if (is_granted(stored)) push("{\"type\":\"connect\",\"device\":" + stored.record + "}", false);
+  if (is_granted(stored)) push("{\"type\":\"connect\",\"device\":" + stored.record + "}", false, stored.page_id);
   refresh_chooser();
 }
 
@@ -119,6 +120,7 @@ void Service::detached(const std::string& id) {
   devices_.erase(it);
   if (d.opened) platform_.source->close(id);
   if (d.adopted) d.adopted->reject(dom_error("NotFoundError", "The device was disconnected while it was being opened."));
+  if (session_) session_->given.erase(d.page_id);  // the page drops its object on the disconnect
   if (is_granted(d)) {
     push(json_text(Json{{"type", "disconnect"}, {"id", d.page_id}}), false);
     departed_.emplace_back(d.page_id, d.key);
@@ -137,14 +139,14 @@ void Service::input(const std::string& id, Bytes raw) {
 
 // ---------------------------------------------------------------- sessions and events
 
-void Service::push(std::string event, bool droppable) {
+void Service::push(std::string event, bool droppable, std::string gives) {
   if (!session_) return;
   if (droppable && session_->events.size() >= kMaxQueuedEvents) {
     if (!session_->dropped_warned) notice("the page is not taking input reports; further ones are dropped until it does");
     session_->dropped_warned = true;
     return;
   }
-  session_->events.push_back(std::move(event));
+  session_->events.push_back({std::move(event), std::move(gives)});
   flush_poll();
 }
 
@@ -156,7 +158,10 @@ void Service::flush_poll() {
   const std::size_t n = std::min(events.size(), kMaxEventsPerPoll);
   std::vector<const std::string*> batch;
   batch.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) batch.push_back(&events[i]);
+  for (std::size_t i = 0; i < n; ++i) {
+    batch.push_back(&events[i].json);
+    if (!events[i].gives.empty()) session_->given.insert(events[i].gives);
+  }
   JsonText answer{"{\"events\":" + json_array(batch) + "}"};
   events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(n));
   if (events.empty()) session_->dropped_warned = false;
@@ -205,6 +210,11 @@ void Service::op_events(Invoke& invoke) {
 // An interface with nothing left to show once its protected reports are out is never the page's.
 bool Service::is_granted(const Device& d) const { return d.shown && grants_.granted(kOrigin, d.key); }
 
+const std::string& Service::record_for_page(const Device& d) {
+  if (!session_ || session_->given.insert(d.page_id).second) return d.record;
+  return d.reference;
+}
+
 Service::Device* Service::by_page_id(const std::string& page_id) {
   for (auto& [id, d] : devices_)
     if (d.page_id == page_id) return &d;
@@ -249,7 +259,7 @@ void Service::handle(Invoke& invoke, bool local) {
 void Service::op_get_devices(Invoke& invoke) {
   std::vector<const std::string*> list;
   for (const auto& [id, d] : devices_)
-    if (is_granted(d)) list.push_back(&d.record);
+    if (is_granted(d)) list.push_back(&record_for_page(d));
   invoke.responder.resolve(JsonText{json_array(list)});
 }
 
@@ -277,7 +287,8 @@ void Service::op_request_device(Invoke& invoke) {
   choosing_ = true;
   std::weak_ptr<bool> alive = alive_;
   Responder r = invoke.responder;
-  ChooserRows show = platform_.chooser(chooser_rows(), texts_, [this, alive, r](std::optional<std::string> physical) {
+  const std::uint64_t asked_by = session_ ? session_->id : 0;
+  ChooserRows show = platform_.chooser(chooser_rows(), texts_, [this, alive, r, asked_by](std::optional<std::string> physical) {
     if (alive.expired()) return;
     choosing_ = false;
     choice_.show = nullptr;
@@ -291,7 +302,9 @@ void Service::op_request_device(Invoke& invoke) {
         if (d.info.physical == *physical) grants_.grant(kOrigin, d.key);
       if (!grants_.notice.empty()) notice(std::exchange(grants_.notice, {}));
       for (const auto& [id, d] : devices_)
-        if (d.info.physical == *physical && is_granted(d)) list.push_back(&d.record);
+        if (d.info.physical == *physical && is_granted(d))
+          // A page that went away while the chooser was open gets the answer nobody reads.
+          list.push_back(session_ && session_->id == asked_by ? &record_for_page(d) : &d.record);
     }
     choice_ = Choice{};
     r.resolve(JsonText{json_array(list)});

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,7 @@ class Service final : public SourceEvents {
     // The page's record of the interface (its name, ids and collections) as JSON text, written
     // once when it attaches: lists and connect events of hundreds of interfaces are then copies.
     std::string record;
+    std::string reference;  // the record by its id alone, for a page that already has it
     GrantKey key;
     bool opened = false;
     bool opening = false;               // an open is under way at the source
@@ -97,16 +99,25 @@ class Service final : public SourceEvents {
   struct Session {
     std::uint64_t id = 0;
     std::string page;  // the page's own name for itself, carried by each of its calls
-    std::deque<std::string> events;  // each as JSON text
+    struct Event {
+      std::string json;
+      std::string gives;  // the interface whose whole record it carries (a connect), or empty
+    };
+    std::deque<Event> events;
     std::optional<Responder> poll;
     bool dropped_warned = false;
+    // The interfaces whose whole record this page has been answered: it keeps the object it made
+    // of each until their disconnect, so later answers name them by id alone.
+    std::set<std::string> given;
   };
 
   bool from_current_page(const Invoke& invoke) const;
   Device* by_page_id(const std::string& page_id);
   Device* granted_device(const Json& payload);
   bool is_granted(const Device& d) const;
-  void push(std::string event, bool droppable);
+  void push(std::string event, bool droppable, std::string gives = {});
+  // A device's record for an answer to the current page: whole the first time, then its id alone.
+  const std::string& record_for_page(const Device& d);
   void flush_poll();
   void end_session();
   void notice(const std::string& text);

@@ -495,6 +495,63 @@ TEST(HidService, EventsReachThePageInOrderAndAWriteAnswersBeforeItsReply) {
   EXPECT_FALSE(quiet->done);
 }
 
+// What each answer carries of the listed interfaces: "whole" (the record with its collections)
+// or "id" (the id alone), as the interfaces' ids in order.
+std::string records(const Json& list) {
+  std::string out;
+  for (const auto& d : list) {
+    if (!out.empty()) out += " ";
+    out += d["id"].get<std::string>() + (d.contains("collections") ? " whole" : d.size() == 1 ? " id" : " other");
+  }
+  return out;
+}
+
+// A page keeps the object it made of each interface until its disconnect: it gets each record
+// whole once (in whichever answer leaves first) and afterwards its id alone; a new page starts
+// afresh, and the answer of a chooser whose page has gone tells the next page nothing.
+TEST(HidService, APageGetsEachRecordWholeOnceThenItsIdAlone) {
+  Hid hid;
+  const auto first = hid.session();
+  grant_r5(hid);  // the chooser's answer had h1 and h2 whole
+  EXPECT_EQ(records(hid.call("get_devices").value), "h1 id h2 id");
+  EXPECT_EQ(records(hid.call("request_device", {{"filters", Json::array()}}).value), "h1 id h2 id");
+
+  // A plugged-in interface: whole in the list while its connect event still waits for a poll,
+  // and the connect event is whole too; one that the poll gave first is listed by its id.
+  hid.events().attached(r5("c", kUpdate));
+  EXPECT_EQ(records(hid.call("get_devices").value), "h1 id h2 id h3 whole");
+  auto events = hid.call("events", {{"session", first}}).value["events"];
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_TRUE(events[0]["device"].contains("collections")) << events;
+  hid.events().attached(r5("d", kUpdate));
+  events = hid.call("events", {{"session", first}}).value["events"];
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["device"]["id"], "h4");
+  EXPECT_TRUE(events[0]["device"].contains("collections")) << events;
+  EXPECT_EQ(records(hid.call("get_devices").value), "h1 id h2 id h3 id h4 id");
+  // Plugged in again, an interface has a new id, and the page a new object (in the listed order
+  // of the source's ids: c is listed before d).
+  hid.events().detached("c");
+  hid.events().attached(r5("c", kUpdate));
+  hid.call("events", {{"session", first}});
+  EXPECT_EQ(records(hid.call("get_devices").value), "h1 id h2 id h5 id h4 id");
+
+  // A new page has no objects yet.
+  hid.session();
+  EXPECT_EQ(records(hid.call("get_devices").value), "h1 whole h2 whole h5 whole h4 whole");
+  EXPECT_EQ(records(hid.call("get_devices").value), "h1 id h2 id h5 id h4 id");
+
+  // A chooser opened by a page that reloads before it is answered.
+  hid.hold_chooser = true;
+  hid.choose = "usb-1";
+  auto asked = hid.send("request_device", {{"filters", Json::array()}});
+  hid.session();
+  hid.answer_chooser(std::string("usb-1"));
+  ASSERT_TRUE(asked->done);
+  EXPECT_EQ(records(asked->value), "h1 whole h2 whole h5 whole h4 whole");
+  EXPECT_EQ(records(hid.call("get_devices").value), "h1 whole h2 whole h5 whole h4 whole");
+}
+
 TEST(HidService, APageThatPausedTakesWhatWaitedInBoundedBatchesAndTheOverflowIsSaidOnce) {
   Hid hid;
   const auto session = hid.session();
