@@ -22,18 +22,30 @@ std::string data_dir_for(const char* base, const std::string& identifier) {
   return s;
 }
 
-void serve_asset(WebKitURISchemeRequest* request, gpointer user_data) {
-  auto* self = static_cast<GtkBackend*>(user_data);
-  const char* path = webkit_uri_scheme_request_get_path(request);
-  auto asset = vornax::resolve_asset(*self->context()->assets, path ? path : "/");
+// One request of the asset scheme: the file is found and decoded on a worker thread (the table is
+// read-only and static), and the request is finished on the main thread, which alone touches it.
+struct AssetJob {
+  const vornax::EmbeddedTable* table;
+  std::string path;
+  std::optional<vornax::ServedAsset> asset;
+};
+
+void finish_asset(GObject*, GAsyncResult* result, gpointer data) {
+  auto* request = static_cast<WebKitURISchemeRequest*>(data);
+  auto* job = static_cast<AssetJob*>(g_task_get_task_data(G_TASK(result)));
+  auto& asset = job->asset;
   if (!asset) {
-    GError* err = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "asset not found: %s", path ? path : "");
+    GError* err = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "asset not found: %s", job->path.c_str());
     webkit_uri_scheme_request_finish_error(request, err);
     g_error_free(err);
+    g_object_unref(request);
     return;
   }
+  // The stream reads the decoded file where it is: the bytes own it (freed on whichever thread
+  // lets the stream go last; it is plain memory).
   const gsize size = asset->bytes.size();
-  GBytes* bytes = g_bytes_new(asset->bytes.data(), size);
+  auto* owned = new std::string(std::move(asset->bytes));
+  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), size, [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   g_bytes_unref(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
@@ -46,6 +58,23 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer user_data) {
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
+  g_object_unref(request);
+}
+
+// A page reload asks for every file again: the decoding (the script bundle is over half a
+// megabyte) stays off the main loop.
+void serve_asset(WebKitURISchemeRequest* request, gpointer user_data) {
+  auto* self = static_cast<GtkBackend*>(user_data);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  auto* job = new AssetJob{self->context()->assets, path ? path : "/", std::nullopt};
+  GTask* task = g_task_new(nullptr, nullptr, finish_asset, g_object_ref(request));
+  g_task_set_task_data(task, job, [](gpointer p) { delete static_cast<AssetJob*>(p); });
+  g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
+    auto* j = static_cast<AssetJob*>(data);
+    j->asset = vornax::resolve_asset(*j->table, j->path);
+    g_task_return_boolean(t, TRUE);
+  });
+  g_object_unref(task);
 }
 
 // Only the app's own pages may load in the web view, and it opens no other windows.
