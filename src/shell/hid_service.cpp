@@ -96,17 +96,18 @@ void Service::attached(InterfaceInfo info) {
   d.page_id = std::to_string(next_page_id_++).insert(0, 1, 'h');
   d.descriptor = std::move(*parsed.descriptor);
   d.protection = protection(d.descriptor, info.vendor_id, info.product_id);
-  Json collections = collections_json(d.descriptor, d.protection);
-  d.shown = !collections.empty();
-  d.record = json_text(Json{{"id", d.page_id},
-                            {"vendorId", info.vendor_id},
-                            {"productId", info.product_id},
-                            {"productName", info.product_name},
-                            {"usesReportIds", d.descriptor.numbered},
-                            {"collections", std::move(collections)}});
-  d.reference = json_text(Json{{"id", d.page_id}});
-  d.key = GrantKey{info.vendor_id, info.product_id, info.serial, info.product_name};
   d.info = std::move(info);
+  const std::string& collections = collections_text(d);
+  d.shown = collections != "[]";
+  d.reference = json_text(Json{{"id", d.page_id}});
+  d.record = json_text(Json{{"id", d.page_id},
+                            {"vendorId", d.info.vendor_id},
+                            {"productId", d.info.product_id},
+                            {"productName", d.info.product_name},
+                            {"usesReportIds", d.descriptor.numbered}});
+  d.record.pop_back();
+  d.record += ",\"collections\":" + collections + "}";
+  d.key = GrantKey{d.info.vendor_id, d.info.product_id, d.info.serial, d.info.product_name};
   const std::string id = d.info.id;
   auto& stored = devices_.emplace(id, std::move(d)).first->second;
   if (is_granted(stored)) push("{\"type\":\"connect\",\"device\":" + stored.record + "}", false, stored.page_id);
@@ -135,6 +136,23 @@ void Service::input(const std::string& id, Bytes raw) {
   const Split split = split_input(it->second.descriptor, raw);
   if (!split.ok || it->second.protection.is_blocked(Direction::Input, split.report_id)) return;
   push(json_text(Json{{"type", "input"}, {"id", it->second.page_id}, {"reportId", split.report_id}, {"data", to_hex(split.data)}}), true);
+}
+
+const std::string& Service::collections_text(const Device& d) {
+  const auto same = std::find_if(kinds_.begin(), kinds_.end(), [&](const Kind& k) {
+    return k.vendor_id == d.info.vendor_id && k.product_id == d.info.product_id && k.descriptor == d.info.descriptor;
+  });
+  if (same != kinds_.end()) {
+    if (same != kinds_.begin()) {
+      Kind kind = std::move(*same);
+      kinds_.erase(same);
+      kinds_.push_front(std::move(kind));
+    }
+    return kinds_.front().collections;
+  }
+  kinds_.push_front({d.info.vendor_id, d.info.product_id, d.info.descriptor, json_text(collections_json(d.descriptor, d.protection))});
+  if (kinds_.size() > kMaxKinds) kinds_.pop_back();
+  return kinds_.front().collections;
 }
 
 // ---------------------------------------------------------------- sessions and events

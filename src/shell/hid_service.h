@@ -134,6 +134,7 @@ class Service final : public SourceEvents {
   std::vector<ChooserEntry> chooser_rows() const;
   bool excluded(const Device& d) const;
   void refresh_chooser();
+  const std::string& collections_text(const Device& d);
 
   // The filters of the chooser that is open.
   struct Choice {
@@ -141,6 +142,18 @@ class Service final : public SourceEvents {
     std::vector<Filter> exclusion;
     ChooserRows show;
   };
+
+  // The page's collections of the latest kinds of interface (vendor, product and descriptor) as
+  // JSON text: a device brings several interfaces of one kind (the tests' socket hundreds at
+  // once), and each kind is written out once.
+  struct Kind {
+    std::uint16_t vendor_id = 0;
+    std::uint16_t product_id = 0;
+    Bytes descriptor;
+    std::string collections;
+  };
+  static constexpr std::size_t kMaxKinds = 16;
+  std::deque<Kind> kinds_;  // the latest first
 
   Platform platform_;
   GrantStore grants_;

@@ -552,6 +552,37 @@ TEST(HidService, APageGetsEachRecordWholeOnceThenItsIdAlone) {
   EXPECT_EQ(records(hid.call("get_devices").value), "h1 whole h2 whole h5 whole h4 whole");
 }
 
+// Interfaces with one descriptor share their written-out collections only when their vendor is
+// the same too: the blocklist hides a headset maker's 0xFF00 output reports, and only theirs.
+TEST(HidService, InterfacesOfOneDescriptorShowWhatTheirOwnVendorMay) {
+  const Bytes vendor_page = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x75, 0x08, 0x95, 0x40, 0x81, 0x02, 0x91, 0x02, 0xC0};
+  for (const bool headset_first : {true, false}) {
+    Hid hid;
+    hid.session();
+    InterfaceInfo headset = r5("h", vendor_page, "usb-h");
+    headset.vendor_id = 0x0B0E;
+    InterfaceInfo other = r5("o", vendor_page, "usb-h");
+    // Two of each kind, and a third kind between them.
+    for (const auto& info : headset_first ? std::vector{headset, other} : std::vector{other, headset}) {
+      hid.events().attached(info);
+      hid.events().attached(r5("x" + info.id, kUpdate, "usb-x"));
+      InterfaceInfo again = info;
+      again.id += "2";
+      hid.events().attached(again);
+    }
+    hid.choose = "usb-h";
+    const auto granted = hid.call("request_device", {{"filters", Json::array()}});
+    ASSERT_EQ(granted.value.size(), 4u) << granted.value;
+    for (const auto& d : granted.value) {
+      const auto& top = d["collections"][0];
+      const bool headset_vendor = d["vendorId"] == 0x0B0E;
+      EXPECT_EQ(top["outputReports"].size(), headset_vendor ? 0u : 1u) << headset_first << " " << d;
+      EXPECT_EQ(top["inputReports"].size(), 1u) << d;
+      EXPECT_EQ(top["itemTable"].size(), headset_vendor ? 1u : 2u) << d;
+    }
+  }
+}
+
 TEST(HidService, APageThatPausedTakesWhatWaitedInBoundedBatchesAndTheOverflowIsSaidOnce) {
   Hid hid;
   const auto session = hid.session();
