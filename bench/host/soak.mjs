@@ -1,8 +1,11 @@
 // Soak runs of the host window (the probe build, under Xvfb): floods of bridge calls, device
 // streams, hostile arguments. Each row starts a fresh host with its own home, a device side on
 // the HID socket (soak-device.mjs) and a page script (soak-page.js), and prints whether the host
-// lived, what the page counted, the longest stall of the host's main loop and the memory of its
-// process tree (PSS) over the run.
+// lived, what the page counted, the longest stall of the host's main loop once it runs, the time
+// from the window's making to the loop's first turn (start, not judged) and the memory of its
+// process tree (PSS) over the run. With VORNAX08_PROBE_STALL_STACKS=<ms> in the environment the
+// host writes its main thread's stacks while the loop is held longer than that (to standard
+// error, or to the file VORNAX08_PROBE_STACK_LOG).
 //
 //   node bench/host/soak.mjs [--bin build/tests/integration/vornax08-probe] [--rows calls,input]
 //                            [--quick] [--no-stall-limit] [--json] [--debug]
@@ -140,11 +143,14 @@ async function runRow(name) {
   host.stderr.on('data', (c) => { if (stderr.length < 20000) stderr += c; });
   const reports = [];
   let worstStall = 0;
+  let loopStart = null;
   let exit = null;
   host.on('exit', (code, signal) => { exit = { code, signal }; });
   readline.createInterface({ input: host.stdout }).on('line', (line) => {
     const m = line.match(/^probe: stall-max (\d+)/);
     if (m) worstStall = Math.max(worstStall, Number(m[1]));
+    const s = line.match(/^probe: loop-start (\d+)/);
+    if (s) loopStart = Number(s[1]);
     if (args.includes('--debug')) console.log('  | ' + line.slice(0, 300));
     if (line.startsWith('probe: page ')) {
       try { reports.push(JSON.parse(line.slice('probe: page '.length))); } catch { /* a cut line */ }
@@ -196,7 +202,7 @@ async function runRow(name) {
   const first = pss.find((p) => p.at - started >= 60000) ?? pss[0];
   return {
     row: name, ok, alive, exit, seconds: Math.round((Date.now() - started) / 1000), result, device: stats,
-    stallMs: worstStall, pssFirstKb: first?.kb ?? null, pssLastKb: pss.at(-1)?.kb ?? null,
+    stallMs: worstStall, startMs: loopStart, pssFirstKb: first?.kb ?? null, pssLastKb: pss.at(-1)?.kb ?? null,
     stderr: alive && ok ? undefined : stderr.split('\n').filter((l) => !l.includes('dbus-daemon')).slice(-15).join('\n'),
   };
 }
@@ -219,7 +225,7 @@ for (const name of wanted) {
   else {
     const summary = r.result ? Object.entries(r.result).filter(([k]) => k !== 'kind' && k !== 'scenario').map(([k, v]) => `${k}=${v}`).join(' ') : 'no result';
     console.log(`${r.ok ? 'ok  ' : 'FAIL'} ${name.padEnd(10)} ${r.alive ? 'alive' : 'DIED ' + JSON.stringify(r.exit)}  ${r.seconds} s  ` +
-      `stall-max ${r.stallMs} ms  pss ${r.pssFirstKb ?? '-'} → ${r.pssLastKb ?? '-'} kB  ${summary}`);
+      `stall-max ${r.stallMs} ms  start ${r.startMs ?? '-'} ms  pss ${r.pssFirstKb ?? '-'} → ${r.pssLastKb ?? '-'} kB  ${summary}`);
     if (!r.ok && r.stderr) console.log('  stderr: ' + r.stderr.replace(/\n/g, '\n  '));
   }
 }
