@@ -125,31 +125,77 @@ bool is_file_command(std::string_view cmd) {
   return cmd == "plugin:fs|write_file" || cmd == "plugin:fs|write_text_file";
 }
 
+// The most bytes of a batch handed to the page in one call: the web view copies and converts
+// what it is given while the loop waits, so a long batch (hundreds of device records, a file
+// read) goes in pieces, one per turn of the loop.
+constexpr std::size_t kMaxPiece = 128 * 1024;
+
+void arm_flush(GtkWindowRecord* rec);
+
+// Hands the page the next piece of the batch under way, or the answers queued since as a new
+// batch. The page joins the pieces of a batch (internals.js) and leaves out those of a batch
+// whose first piece went to the page before it.
 void flush_answers(GtkWindowRecord* rec) {
   rec->flush_source = 0;
-  if (rec->answers.empty() || !rec->view) return;
-  std::size_t size = 2;
-  for (const auto& a : rec->answers) size += a.size() + 1;
-  std::string batch;
-  batch.reserve(size);
-  batch += '[';
-  for (std::size_t i = 0; i < rec->answers.size(); ++i) {
-    if (i) batch += ',';
-    batch += rec->answers[i];
+  if (!rec->view) return;
+  if (rec->outgoing_at >= rec->outgoing.size()) {
+    if (rec->answers.empty()) return;
+    std::size_t size = 2;
+    for (const auto& a : rec->answers) size += a.size() + 1;
+    std::string batch;
+    batch.reserve(size);
+    batch += '[';
+    for (std::size_t i = 0; i < rec->answers.size(); ++i) {
+      if (i) batch += ',';
+      batch += rec->answers[i];
+    }
+    batch += ']';
+    rec->answers.clear();
+    rec->answers.shrink_to_fit();
+    rec->outgoing = std::move(batch);
+    rec->outgoing_at = 0;
+    rec->outgoing_part = 0;
   }
-  batch += ']';
-  rec->answers.clear();
-  rec->answers.shrink_to_fit();
+  const std::string& batch = rec->outgoing;
+  std::size_t end = std::min(batch.size(), rec->outgoing_at + kMaxPiece);
+  // A piece ends between two characters (each piece is a text of its own).
+  while (end < batch.size() && (static_cast<unsigned char>(batch[end]) & 0xC0) == 0x80) --end;
+  const bool more = end < batch.size();
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
-  g_variant_builder_add(&args, "{sv}", "batch", g_variant_new_string(batch.c_str()));
+  g_variant_builder_add(&args, "{sv}", "batch",
+                        g_variant_new_take_string(g_strndup(batch.data() + rec->outgoing_at, end - rec->outgoing_at)));
+  g_variant_builder_add(&args, "{sv}", "part", g_variant_new_int32(rec->outgoing_part));
+  // A number, not a boolean: with a boolean among its arguments the web view ran no call here.
+  g_variant_builder_add(&args, "{sv}", "more", g_variant_new_int32(more ? 1 : 0));
   GVariant* arguments = g_variant_ref_sink(g_variant_builder_end(&args));
   static constexpr char kBody[] =
-      "const receive = window.__APP_HOST_RECEIVE__; if (typeof receive === 'function') receive(batch);";
+      "const receive = window.__APP_HOST_RECEIVE__; if (typeof receive === 'function') receive(batch, part, more);";
   // No callback: the page's return value is of no use, and the web view frees it itself.
   webkit_web_view_call_async_javascript_function(rec->view, kBody, -1, arguments, nullptr, nullptr, nullptr, nullptr,
                                                  nullptr);
   g_variant_unref(arguments);
+  if (more) {
+    rec->outgoing_at = end;
+    ++rec->outgoing_part;
+  } else {
+    rec->outgoing.clear();
+    rec->outgoing.shrink_to_fit();
+    rec->outgoing_at = 0;
+  }
+  if (more || !rec->answers.empty()) arm_flush(rec);
+}
+
+// The queue goes out once the loop is idle, so the answers given in one turn travel together.
+void arm_flush(GtkWindowRecord* rec) {
+  if (rec->flush_source) return;
+  rec->flush_source = g_idle_add_full(
+      G_PRIORITY_HIGH,
+      [](gpointer p) -> gboolean {
+        flush_answers(static_cast<GtkWindowRecord*>(p));
+        return G_SOURCE_REMOVE;
+      },
+      rec, nullptr);
 }
 
 // Queues one answer (its value as JSON text) for the window's page; the queue goes out once the
@@ -163,14 +209,7 @@ void queue_answer(GtkWindowRecord* rec, const std::string& id, bool ok, const st
   entry += value;
   entry += ']';
   rec->answers.push_back(std::move(entry));
-  if (rec->flush_source) return;
-  rec->flush_source = g_idle_add_full(
-      G_PRIORITY_HIGH,
-      [](gpointer p) -> gboolean {
-        flush_answers(static_cast<GtkWindowRecord*>(p));
-        return G_SOURCE_REMOVE;
-      },
-      rec, nullptr);
+  arm_flush(rec);
 }
 
 void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer user_data) {

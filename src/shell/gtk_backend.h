@@ -26,6 +26,11 @@ struct GtkWindowRecord {
   // sends them, and the backend's alive flag for answers that come late.
   std::string token;
   std::vector<std::string> answers;
+  // A long batch goes to the page in pieces, one per turn of the loop: the batch, the bytes of it
+  // already sent and the number of the next piece.
+  std::string outgoing;
+  std::size_t outgoing_at = 0;
+  int outgoing_part = 0;
   std::map<std::string, std::string> parts;  // the parts of long calls so far, by call id
   guint flush_source = 0;
   std::shared_ptr<std::atomic<bool>> alive;
