@@ -141,13 +141,15 @@ void flush_answers(GtkWindowRecord* rec) {
   if (rec->outgoing_at >= rec->outgoing.size()) {
     if (rec->answers.empty()) return;
     std::size_t size = 2;
-    for (const auto& a : rec->answers) size += a.size() + 1;
+    for (const auto& [head, value] : rec->answers) size += head.size() + value.size() + 2;
     std::string batch;
     batch.reserve(size);
     batch += '[';
     for (std::size_t i = 0; i < rec->answers.size(); ++i) {
       if (i) batch += ',';
-      batch += rec->answers[i];
+      batch += rec->answers[i].first;
+      batch += rec->answers[i].second;
+      batch += ']';
     }
     batch += ']';
     rec->answers.clear();
@@ -200,15 +202,11 @@ void arm_flush(GtkWindowRecord* rec) {
 
 // Queues one answer (its value as JSON text) for the window's page; the queue goes out once the
 // loop is idle, so the answers given in one turn of the loop travel together.
-void queue_answer(GtkWindowRecord* rec, const std::string& id, bool ok, const std::string& value) {
+void queue_answer(GtkWindowRecord* rec, const std::string& id, bool ok, std::string value) {
   // [id, ok, value]: the value's text goes in as it is, however large, without being read again.
-  std::string entry = Json::array({id, ok}).dump(-1, ' ', false, Json::error_handler_t::replace);
-  entry.pop_back();
-  entry.reserve(entry.size() + value.size() + 2);
-  entry += ',';
-  entry += value;
-  entry += ']';
-  rec->answers.push_back(std::move(entry));
+  std::string head = Json::array({id, ok}).dump(-1, ' ', false, Json::error_handler_t::replace);
+  head.back() = ',';
+  rec->answers.emplace_back(std::move(head), std::move(value));
   arm_flush(rec);
 }
 
@@ -252,7 +250,7 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
   }
   args.append(text, eol + 1, std::string::npos);
   Responder::Sink sink = [rec, id, alive = rec->alive](bool ok, std::string answer) {
-    if (*alive) queue_answer(rec, id, ok, answer);
+    if (*alive) queue_answer(rec, id, ok, std::move(answer));
   };
   text = {};
   PageMessage message{std::move(fields[1]), std::move(fields[3]), std::move(args)};

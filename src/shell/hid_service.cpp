@@ -35,18 +35,21 @@ bool is_missing_device(const std::string& error) {
 // A device's name comes from the device and may be anything: what is not UTF-8 becomes U+FFFD.
 std::string json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-// A JSON array of texts that are each one JSON value.
-std::string json_array(const std::vector<const std::string*>& items) {
-  std::size_t size = 2;
+// A JSON array of texts that are each one JSON value, written after `before` and followed by
+// `after` (what encloses it), in one go.
+std::string json_array(const std::vector<const std::string*>& items, std::string_view before = {}, std::string_view after = {}) {
+  std::size_t size = before.size() + 2 + after.size();
   for (const std::string* item : items) size += item->size() + 1;
   std::string out;
   out.reserve(size);
+  out += before;
   out += '[';
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i) out += ',';
     out += *items[i];
   }
   out += ']';
+  out += after;
   return out;
 }
 
@@ -180,7 +183,7 @@ void Service::flush_poll() {
     batch.push_back(&events[i].json);
     if (!events[i].gives.empty()) session_->given.insert(events[i].gives);
   }
-  JsonText answer{"{\"events\":" + json_array(batch) + "}"};
+  JsonText answer{json_array(batch, "{\"events\":", "}")};
   events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(n));
   if (events.empty()) session_->dropped_warned = false;
   Responder poll = std::move(*session_->poll);
