@@ -1,8 +1,11 @@
 // Soak runs of the host window (the probe build, under Xvfb): floods of bridge calls, device
 // streams, hostile arguments. Each row starts a fresh host with its own home, a device side on
 // the HID socket (soak-device.mjs) and a page script (soak-page.js), and prints whether the host
-// lived, what the page counted, the longest stall of the host's main loop and the memory of its
-// process tree (PSS) over the run.
+// lived, what the page counted, the longest stall of the host's main loop once it runs, the time
+// from the window's making to the loop's first turn (start, not judged) and the memory of its
+// process tree (PSS) over the run. With VORNAX08_PROBE_STALL_STACKS=<ms> in the environment the
+// host writes its main thread's stacks while the loop is held longer than that (to standard
+// error, or to the file VORNAX08_PROBE_STACK_LOG).
 //
 //   node bench/host/soak.mjs [--bin build/tests/integration/vornax08-probe] [--rows calls,input]
 //                            [--quick] [--size N] [--no-stall-limit] [--json] [--debug] [--stderr FILE]
@@ -248,6 +251,7 @@ async function runRow(name) {
   const reports = [];
   let worstStall = 0;
   const stallsAt = [];
+  let loopStart = null;
   let exit = null;
   host.on('exit', (code, signal) => { exit = { code, signal }; });
   readline.createInterface({ input: host.stdout }).on('line', (line) => {
@@ -257,6 +261,8 @@ async function runRow(name) {
       // When the worst stall grew, and what the page said last before it: where to look.
       if (worstStall > 50) stallsAt.push(`${worstStall} ms at ${Math.round((Date.now() - started) / 1000)} s${reports.length ? ' after ' + (reports.at(-1).op ?? reports.at(-1).kind) : ''}`);
     }
+    const s = line.match(/^probe: loop-start (\d+)/);
+    if (s) loopStart = Number(s[1]);
     if (args.includes('--debug')) console.log('  | ' + line.slice(0, 300));
     if (line.startsWith('probe: page ')) {
       try { reports.push(JSON.parse(line.slice('probe: page '.length))); } catch { /* a cut line */ }
@@ -319,7 +325,7 @@ async function runRow(name) {
   const curve = pss.filter((p, i) => i === 0 || p === last || Math.floor((p.at - started) / 300000) > Math.floor((pss[i - 1].at - started) / 300000));
   return {
     row: name, ok, alive, exit, seconds: Math.round((Date.now() - started) / 1000), result, device: stats,
-    stallMs: worstStall, stallsAt, pssFirstKb: first?.total ?? null, pssLastKb: last?.total ?? null,
+    stallMs: worstStall, stallsAt, startMs: loopStart, pssFirstKb: first?.total ?? null, pssLastKb: last?.total ?? null,
     pssCurve: Date.now() - started > 600000 ? curve.map((p) => ({ min: Math.round((p.at - started) / 6000) / 10, kb: p.total, ...p.byName })) : undefined,
     stderr: alive && ok ? undefined : stderr.split('\n').filter((l) => !l.includes('dbus-daemon')).slice(-15).join('\n'),
   };
@@ -343,7 +349,7 @@ for (const name of wanted) {
   else {
     const summary = r.result ? Object.entries(r.result).filter(([k]) => k !== 'kind' && k !== 'scenario').map(([k, v]) => `${k}=${v}`).join(' ') : 'no result';
     console.log(`${r.ok ? 'ok  ' : 'FAIL'} ${name.padEnd(10)} ${r.alive ? 'alive' : 'DIED ' + JSON.stringify(r.exit)}  ${r.seconds} s  ` +
-      `stall-max ${r.stallMs} ms  pss ${r.pssFirstKb ?? '-'} → ${r.pssLastKb ?? '-'} kB  ${summary}`);
+      `stall-max ${r.stallMs} ms  start ${r.startMs ?? '-'} ms  pss ${r.pssFirstKb ?? '-'} → ${r.pssLastKb ?? '-'} kB  ${summary}`);
     if (stallLimit !== null && r.stallMs > stallLimit) console.log('  worst stall grew: ' + r.stallsAt.join('; '));
     if (r.pssCurve) console.log('  pss (MB) ' + r.pssCurve.map((p) => `${p.min} min ${Math.round(p.kb / 1024)} [` +
       Object.entries(p).filter(([k]) => k !== 'min' && k !== 'kb').map(([k, v]) => `${k} ${Math.round(v / 1024)}`).join(', ') + ']').join('; '));

@@ -419,9 +419,13 @@
 
   // The page's object of a host interface: the same one for as long as the interface stays,
   // also across a forget and a new grant (it comes back closed).
+  // The host sends a device's whole record the first time it names the device to this page, and
+  // later its id alone: the page goes on with the object it made. An id alone for a device the
+  // page no longer holds (its disconnect came first) names nothing.
   function deviceOf(info) {
     var d = devices.get(info.id);
     if (!d) {
+      if (!info.collections) return null;
       d = new HIDDevice(KEY, info);
       devices.set(info.id, d);
     }
@@ -431,6 +435,7 @@
   }
   function listed(list) {
     return (list || []).map(deviceOf).filter(function (d) {
+      if (!d) return false;
       var st = devicesState.get(d).state;
       return st !== 'forgetting' && st !== 'forgotten';
     });

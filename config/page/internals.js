@@ -67,11 +67,24 @@
     return text === undefined ? '{}' : text;
   }
 
-  // The host's answers: a JSON list of [id, ok, value].
-  function receive(batch) {
+  // The host's answers: a JSON list of [id, ok, value]. A long one comes in pieces, numbered from
+  // 0, in order, each but the last with `more`: they are joined here. The pieces of a list whose
+  // first piece this page did not get (it went to the page before this one) are left out.
+  var held = null;
+  function receive(batch, part, more) {
+    var text = String(batch);
+    if (part > 0) {
+      if (held === null) return;
+      text = held + text;
+    }
+    held = null;
+    if (more) {
+      held = text;
+      return;
+    }
     var list;
     try {
-      list = parse(String(batch));
+      list = parse(text);
     } catch (e) {
       console.warn('host answer unreadable:', e);
       return;

@@ -22,18 +22,30 @@ std::string data_dir_for(const char* base, const std::string& identifier) {
   return s;
 }
 
-void serve_asset(WebKitURISchemeRequest* request, gpointer user_data) {
-  auto* self = static_cast<GtkBackend*>(user_data);
-  const char* path = webkit_uri_scheme_request_get_path(request);
-  auto asset = vornax::resolve_asset(*self->context()->assets, path ? path : "/");
+// One request of the asset scheme: the file is found and decoded on a worker thread (the table is
+// read-only and static), and the request is finished on the main thread, which alone touches it.
+struct AssetJob {
+  const vornax::EmbeddedTable* table;
+  std::string path;
+  std::optional<vornax::ServedAsset> asset;
+};
+
+void finish_asset(GObject*, GAsyncResult* result, gpointer data) {
+  auto* request = static_cast<WebKitURISchemeRequest*>(data);
+  auto* job = static_cast<AssetJob*>(g_task_get_task_data(G_TASK(result)));
+  auto& asset = job->asset;
   if (!asset) {
-    GError* err = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "asset not found: %s", path ? path : "");
+    GError* err = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "asset not found: %s", job->path.c_str());
     webkit_uri_scheme_request_finish_error(request, err);
     g_error_free(err);
+    g_object_unref(request);
     return;
   }
+  // The stream reads the decoded file where it is: the bytes own it (freed on whichever thread
+  // lets the stream go last; it is plain memory).
   const gsize size = asset->bytes.size();
-  GBytes* bytes = g_bytes_new(asset->bytes.data(), size);
+  auto* owned = new std::string(std::move(asset->bytes));
+  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), size, [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   g_bytes_unref(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
@@ -46,6 +58,23 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer user_data) {
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
+  g_object_unref(request);
+}
+
+// A page reload asks for every file again: the decoding (the script bundle is over half a
+// megabyte) stays off the main loop.
+void serve_asset(WebKitURISchemeRequest* request, gpointer user_data) {
+  auto* self = static_cast<GtkBackend*>(user_data);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  auto* job = new AssetJob{self->context()->assets, path ? path : "/", std::nullopt};
+  GTask* task = g_task_new(nullptr, nullptr, finish_asset, g_object_ref(request));
+  g_task_set_task_data(task, job, [](gpointer p) { delete static_cast<AssetJob*>(p); });
+  g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
+    auto* j = static_cast<AssetJob*>(data);
+    j->asset = vornax::resolve_asset(*j->table, j->path);
+    g_task_return_boolean(t, TRUE);
+  });
+  g_object_unref(task);
 }
 
 // Only the app's own pages may load in the web view, and it opens no other windows.
@@ -96,38 +125,71 @@ bool is_file_command(std::string_view cmd) {
   return cmd == "plugin:fs|write_file" || cmd == "plugin:fs|write_text_file";
 }
 
+// The most bytes of a batch handed to the page in one call: the web view copies and converts
+// what it is given while the loop waits, so a long batch (hundreds of device records, a file
+// read) goes in pieces, one per turn of the loop.
+constexpr std::size_t kMaxPiece = 128 * 1024;
+
+void arm_flush(GtkWindowRecord* rec);
+
+// Hands the page the next piece of the batch under way, or the answers queued since as a new
+// batch. The page joins the pieces of a batch (internals.js) and leaves out those of a batch
+// whose first piece went to the page before it.
 void flush_answers(GtkWindowRecord* rec) {
   rec->flush_source = 0;
-  if (rec->answers.empty() || !rec->view) return;
-  std::size_t size = 2;
-  for (const auto& a : rec->answers) size += a.size() + 1;
-  std::string batch;
-  batch.reserve(size);
-  batch += '[';
-  for (std::size_t i = 0; i < rec->answers.size(); ++i) {
-    if (i) batch += ',';
-    batch += rec->answers[i];
+  if (!rec->view) return;
+  if (rec->outgoing_at >= rec->outgoing.size()) {
+    if (rec->answers.empty()) return;
+    std::size_t size = 2;
+    for (const auto& [head, value] : rec->answers) size += head.size() + value.size() + 2;
+    std::string batch;
+    batch.reserve(size);
+    batch += '[';
+    for (std::size_t i = 0; i < rec->answers.size(); ++i) {
+      if (i) batch += ',';
+      batch += rec->answers[i].first;
+      batch += rec->answers[i].second;
+      batch += ']';
+    }
+    batch += ']';
+    rec->answers.clear();
+    rec->answers.shrink_to_fit();
+    rec->outgoing = std::move(batch);
+    rec->outgoing_at = 0;
+    rec->outgoing_part = 0;
   }
-  batch += ']';
-  rec->answers.clear();
-  rec->answers.shrink_to_fit();
+  const std::string& batch = rec->outgoing;
+  std::size_t end = std::min(batch.size(), rec->outgoing_at + kMaxPiece);
+  // A piece ends between two characters (each piece is a text of its own).
+  while (end < batch.size() && (static_cast<unsigned char>(batch[end]) & 0xC0) == 0x80) --end;
+  const bool more = end < batch.size();
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
-  g_variant_builder_add(&args, "{sv}", "batch", g_variant_new_string(batch.c_str()));
+  g_variant_builder_add(&args, "{sv}", "batch",
+                        g_variant_new_take_string(g_strndup(batch.data() + rec->outgoing_at, end - rec->outgoing_at)));
+  g_variant_builder_add(&args, "{sv}", "part", g_variant_new_int32(rec->outgoing_part));
+  // A number, not a boolean: with a boolean among its arguments the web view ran no call here.
+  g_variant_builder_add(&args, "{sv}", "more", g_variant_new_int32(more ? 1 : 0));
   GVariant* arguments = g_variant_ref_sink(g_variant_builder_end(&args));
   static constexpr char kBody[] =
-      "const receive = window.__APP_HOST_RECEIVE__; if (typeof receive === 'function') receive(batch);";
+      "const receive = window.__APP_HOST_RECEIVE__; if (typeof receive === 'function') receive(batch, part, more);";
   // No callback: the page's return value is of no use, and the web view frees it itself.
   webkit_web_view_call_async_javascript_function(rec->view, kBody, -1, arguments, nullptr, nullptr, nullptr, nullptr,
                                                  nullptr);
   g_variant_unref(arguments);
+  if (more) {
+    rec->outgoing_at = end;
+    ++rec->outgoing_part;
+  } else {
+    rec->outgoing.clear();
+    rec->outgoing.shrink_to_fit();
+    rec->outgoing_at = 0;
+  }
+  if (more || !rec->answers.empty()) arm_flush(rec);
 }
 
-// Queues one answer for the window's page; the queue goes out once the loop is idle, so the
-// answers given in one turn of the loop travel together.
-void queue_answer(GtkWindowRecord* rec, const std::string& id, bool ok, Json value) {
-  Json entry = Json::array({id, ok, std::move(value)});
-  rec->answers.push_back(entry.dump(-1, ' ', false, Json::error_handler_t::replace));
+// The queue goes out once the loop is idle, so the answers given in one turn travel together.
+void arm_flush(GtkWindowRecord* rec) {
   if (rec->flush_source) return;
   rec->flush_source = g_idle_add_full(
       G_PRIORITY_HIGH,
@@ -136,6 +198,16 @@ void queue_answer(GtkWindowRecord* rec, const std::string& id, bool ok, Json val
         return G_SOURCE_REMOVE;
       },
       rec, nullptr);
+}
+
+// Queues one answer (its value as JSON text) for the window's page; the queue goes out once the
+// loop is idle, so the answers given in one turn of the loop travel together.
+void queue_answer(GtkWindowRecord* rec, const std::string& id, bool ok, std::string value) {
+  // [id, ok, value]: the value's text goes in as it is, however large, without being read again.
+  std::string head = Json::array({id, ok}).dump(-1, ' ', false, Json::error_handler_t::replace);
+  head.back() = ',';
+  rec->answers.emplace_back(std::move(head), std::move(value));
+  arm_flush(rec);
 }
 
 void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer user_data) {
@@ -177,14 +249,14 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
     rec->parts.erase(it);
   }
   args.append(text, eol + 1, std::string::npos);
-  Responder::Sink sink = [rec, id, alive = rec->alive](bool ok, Json answer) {
+  Responder::Sink sink = [rec, id, alive = rec->alive](bool ok, std::string answer) {
     if (*alive) queue_answer(rec, id, ok, std::move(answer));
   };
   text = {};
   PageMessage message{std::move(fields[1]), std::move(fields[3]), std::move(args)};
   const std::size_t limit = is_file_command(message.command) ? kMaxFileArgs : kMaxArgs;
   if (message.args.size() > limit)
-    return sink(false, "invalid invoke arguments: larger than the host takes (" + std::to_string(limit) + " bytes)");
+    return Responder(std::move(sink)).reject("invalid invoke arguments: larger than the host takes (" + std::to_string(limit) + " bytes)");
   const char* uri = webkit_web_view_get_uri(rec->view);
   rec->sink(rec->label, uri && is_app_origin(uri), std::move(message), std::move(sink));
 }

@@ -25,7 +25,14 @@ struct GtkWindowRecord {
   // The page bridge: the run's token, answers waiting to go to the page, the idle source that
   // sends them, and the backend's alive flag for answers that come late.
   std::string token;
-  std::vector<std::string> answers;
+  // Each answer as the head of its entry ("[id,ok,") and its value's JSON text, joined only
+  // when the batch is made: a long value is copied once on its way.
+  std::vector<std::pair<std::string, std::string>> answers;
+  // A long batch goes to the page in pieces, one per turn of the loop: the batch, the bytes of it
+  // already sent and the number of the next piece.
+  std::string outgoing;
+  std::size_t outgoing_at = 0;
+  int outgoing_part = 0;
   std::map<std::string, std::string> parts;  // the parts of long calls so far, by call id
   guint flush_source = 0;
   std::shared_ptr<std::atomic<bool>> alive;

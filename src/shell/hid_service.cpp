@@ -32,6 +32,27 @@ bool is_missing_device(const std::string& error) {
   return error == "ENODEV" || error == "ENOENT" || error == "ENXIO" || error == "ESHUTDOWN";
 }
 
+// A device's name comes from the device and may be anything: what is not UTF-8 becomes U+FFFD.
+std::string json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// A JSON array of texts that are each one JSON value, written after `before` and followed by
+// `after` (what encloses it), in one go.
+std::string json_array(const std::vector<const std::string*>& items, std::string_view before = {}, std::string_view after = {}) {
+  std::size_t size = before.size() + 2 + after.size();
+  for (const std::string* item : items) size += item->size() + 1;
+  std::string out;
+  out.reserve(size);
+  out += before;
+  out += '[';
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) out += ',';
+    out += *items[i];
+  }
+  out += ']';
+  out += after;
+  return out;
+}
+
 }  // namespace
 
 Service::Service(Platform platform) : platform_(std::move(platform)), grants_(platform_.grants_path) {
@@ -78,12 +99,21 @@ void Service::attached(InterfaceInfo info) {
   d.page_id = std::to_string(next_page_id_++).insert(0, 1, 'h');
   d.descriptor = std::move(*parsed.descriptor);
   d.protection = protection(d.descriptor, info.vendor_id, info.product_id);
-  d.shown = !collections_json(d.descriptor, d.protection).empty();
-  d.key = GrantKey{info.vendor_id, info.product_id, info.serial, info.product_name};
   d.info = std::move(info);
+  const std::string& collections = collections_text(d);
+  d.shown = collections != "[]";
+  d.reference = json_text(Json{{"id", d.page_id}});
+  d.record = json_text(Json{{"id", d.page_id},
+                            {"vendorId", d.info.vendor_id},
+                            {"productId", d.info.product_id},
+                            {"productName", d.info.product_name},
+                            {"usesReportIds", d.descriptor.numbered}});
+  d.record.pop_back();
+  d.record += ",\"collections\":" + collections + "}";
+  d.key = GrantKey{d.info.vendor_id, d.info.product_id, d.info.serial, d.info.product_name};
   const std::string id = d.info.id;
   auto& stored = devices_.emplace(id, std::move(d)).first->second;
-  if (is_granted(stored)) push(Json{{"type", "connect"}, {"device", device_json(stored)}}, false, true);
+  if (is_granted(stored)) push("{\"type\":\"connect\",\"device\":" + stored.record + "}", false, true, stored.page_id);
   refresh_chooser();
 }
 
@@ -94,8 +124,9 @@ void Service::detached(const std::string& id) {
   devices_.erase(it);
   if (d.opened) platform_.source->close(id);
   if (d.adopted) d.adopted->reject(dom_error("NotFoundError", "The device was disconnected while it was being opened."));
+  if (session_) session_->given.erase(d.page_id);  // the page drops its object on the disconnect
   if (is_granted(d)) {
-    push(Json{{"type", "disconnect"}, {"id", d.page_id}}, false, true);
+    push(json_text(Json{{"type", "disconnect"}, {"id", d.page_id}}), false, true);
     departed_.emplace_back(d.page_id, d.key);
     if (departed_.size() > kMaxDeparted) departed_.pop_front();
   }
@@ -109,19 +140,36 @@ void Service::input(const std::string& id, Bytes raw) {
   if (!split.ok || it->second.protection.is_blocked(Direction::Input, split.report_id)) return;
   const auto& written = it->second.written_at;
   const bool answer = !platform_.now_ms || (written && platform_.now_ms() - *written < kAnswerWindowMs);
-  push(Json{{"type", "input"}, {"id", it->second.page_id}, {"reportId", split.report_id}, {"data", to_hex(split.data)}}, true, answer);
+  push(json_text(Json{{"type", "input"}, {"id", it->second.page_id}, {"reportId", split.report_id}, {"data", to_hex(split.data)}}), true, answer);
+}
+
+const std::string& Service::collections_text(const Device& d) {
+  const auto same = std::find_if(kinds_.begin(), kinds_.end(), [&](const Kind& k) {
+    return k.vendor_id == d.info.vendor_id && k.product_id == d.info.product_id && k.descriptor == d.info.descriptor;
+  });
+  if (same != kinds_.end()) {
+    if (same != kinds_.begin()) {
+      Kind kind = std::move(*same);
+      kinds_.erase(same);
+      kinds_.push_front(std::move(kind));
+    }
+    return kinds_.front().collections;
+  }
+  kinds_.push_front({d.info.vendor_id, d.info.product_id, d.info.descriptor, json_text(collections_json(d.descriptor, d.protection))});
+  if (kinds_.size() > kMaxKinds) kinds_.pop_back();
+  return kinds_.front().collections;
 }
 
 // ---------------------------------------------------------------- sessions and events
 
-void Service::push(Json event, bool droppable, bool urgent) {
+void Service::push(std::string event, bool droppable, bool urgent, std::string gives) {
   if (!session_) return;
   if (droppable && session_->events.size() >= kMaxQueuedEvents) {
     if (!session_->dropped_warned) notice("the page is not taking input reports; further ones are dropped until it does");
     session_->dropped_warned = true;
     return;
   }
-  session_->events.push_back(std::move(event));
+  session_->events.push_back({std::move(event), std::move(gives)});
   deliver(urgent);
 }
 
@@ -149,15 +197,20 @@ void Service::flush_poll() {
   if (platform_.now_ms) session_->flushed_at = platform_.now_ms();
   // At most a bounded batch per answer: a page that comes back after a long pause takes what
   // waited for it in turns, and no one answer holds the loop up.
-  Json list = Json::array();
   auto& events = session_->events;
   const std::size_t n = std::min(events.size(), kMaxEventsPerPoll);
-  for (std::size_t i = 0; i < n; ++i) list.push_back(std::move(events[i]));
+  std::vector<const std::string*> batch;
+  batch.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    batch.push_back(&events[i].json);
+    if (!events[i].gives.empty()) session_->given.insert(events[i].gives);
+  }
+  JsonText answer{json_array(batch, "{\"events\":", "}")};
   events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(n));
   if (events.empty()) session_->dropped_warned = false;
   Responder poll = std::move(*session_->poll);
   session_->poll.reset();
-  poll.resolve(Json{{"events", std::move(list)}});
+  poll.resolve(std::move(answer));
 }
 
 // The page went away or a new one came: its open devices close and its waiting poll ends.
@@ -200,6 +253,11 @@ void Service::op_events(Invoke& invoke) {
 // An interface with nothing left to show once its protected reports are out is never the page's.
 bool Service::is_granted(const Device& d) const { return d.shown && grants_.granted(kOrigin, d.key); }
 
+const std::string& Service::record_for_page(const Device& d) {
+  if (!session_ || session_->given.insert(d.page_id).second) return d.record;
+  return d.reference;
+}
+
 Service::Device* Service::by_page_id(const std::string& page_id) {
   for (auto& [id, d] : devices_)
     if (d.page_id == page_id) return &d;
@@ -213,15 +271,6 @@ Service::Device* Service::granted_device(const Json& payload) {
   if (!page_id) return nullptr;
   Device* d = by_page_id(*page_id);
   return d && is_granted(*d) ? d : nullptr;
-}
-
-Json Service::device_json(const Device& d) const {
-  return Json{{"id", d.page_id},
-              {"vendorId", d.info.vendor_id},
-              {"productId", d.info.product_id},
-              {"productName", d.info.product_name},
-              {"usesReportIds", d.descriptor.numbered},
-              {"collections", collections_json(d.descriptor, d.protection)}};
 }
 
 void Service::set_language(std::string_view code) { texts_ = chooser_texts(code); }
@@ -251,10 +300,10 @@ void Service::handle(Invoke& invoke, bool local) {
 }
 
 void Service::op_get_devices(Invoke& invoke) {
-  Json list = Json::array();
+  std::vector<const std::string*> list;
   for (const auto& [id, d] : devices_)
-    if (is_granted(d)) list.push_back(device_json(d));
-  invoke.responder.resolve(std::move(list));
+    if (is_granted(d)) list.push_back(&record_for_page(d));
+  invoke.responder.resolve(JsonText{json_array(list)});
 }
 
 // The standard's order: the user's input first, then the filters, then the exclusion filters
@@ -281,11 +330,12 @@ void Service::op_request_device(Invoke& invoke) {
   choosing_ = true;
   std::weak_ptr<bool> alive = alive_;
   Responder r = invoke.responder;
-  ChooserRows show = platform_.chooser(chooser_rows(), texts_, [this, alive, r](std::optional<std::string> physical) {
+  const std::uint64_t asked_by = session_ ? session_->id : 0;
+  ChooserRows show = platform_.chooser(chooser_rows(), texts_, [this, alive, r, asked_by](std::optional<std::string> physical) {
     if (alive.expired()) return;
     choosing_ = false;
     choice_.show = nullptr;
-    Json list = Json::array();
+    std::vector<const std::string*> list;
     // Only a device the chooser offers now can be granted (never one the filters leave out).
     const auto rows = chooser_rows();
     if (physical && std::any_of(rows.begin(), rows.end(), [&](const ChooserEntry& e) { return e.physical == *physical; })) {
@@ -295,10 +345,12 @@ void Service::op_request_device(Invoke& invoke) {
         if (d.info.physical == *physical) grants_.grant(kOrigin, d.key);
       if (!grants_.notice.empty()) notice(std::exchange(grants_.notice, {}));
       for (const auto& [id, d] : devices_)
-        if (d.info.physical == *physical && is_granted(d)) list.push_back(device_json(d));
+        if (d.info.physical == *physical && is_granted(d))
+          // A page that went away while the chooser was open gets the answer nobody reads.
+          list.push_back(session_ && session_->id == asked_by ? &record_for_page(d) : &d.record);
     }
     choice_ = Choice{};
-    r.resolve(std::move(list));
+    r.resolve(JsonText{json_array(list)});
   });
   if (choosing_) choice_.show = std::move(show);
 }

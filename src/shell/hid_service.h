@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,10 @@ class Service final : public SourceEvents {
     Descriptor descriptor;
     Protection protection;  // the reports the page may not use
     bool shown = false;     // something is left to show the page once protected reports are out
+    // The page's record of the interface (its name, ids and collections) as JSON text, written
+    // once when it attaches: lists and connect events of hundreds of interfaces are then copies.
+    std::string record;
+    std::string reference;  // the record by its id alone, for a page that already has it
     GrantKey key;
     bool opened = false;
     bool opening = false;               // an open is under way at the source
@@ -108,9 +113,16 @@ class Service final : public SourceEvents {
   struct Session {
     std::uint64_t id = 0;
     std::string page;  // the page's own name for itself, carried by each of its calls
-    std::deque<Json> events;
+    struct Event {
+      std::string json;
+      std::string gives;  // the interface whose whole record it carries (a connect), or empty
+    };
+    std::deque<Event> events;
     std::optional<Responder> poll;
     bool dropped_warned = false;
+    // The interfaces whose whole record this page has been answered: it keeps the object it made
+    // of each until their disconnect, so later answers name them by id alone.
+    std::set<std::string> given;
     // When the previous batch went out, whether a timer for the next is set, and whether an event
     // that must not wait came while no poll was there.
     std::optional<std::int64_t> flushed_at;
@@ -122,10 +134,11 @@ class Service final : public SourceEvents {
   Device* by_page_id(const std::string& page_id);
   Device* granted_device(const Json& payload);
   bool is_granted(const Device& d) const;
-  Json device_json(const Device& d) const;
-  void push(Json event, bool droppable, bool urgent);
+  void push(std::string event, bool droppable, bool urgent, std::string gives = {});
   // Answers the waiting poll now, or once the batch period since the previous answer is over.
   void deliver(bool urgent);
+  // A device's record for an answer to the current page: whole the first time, then its id alone.
+  const std::string& record_for_page(const Device& d);
   void flush_poll();
   void end_session();
   void notice(const std::string& text);
@@ -142,6 +155,7 @@ class Service final : public SourceEvents {
   std::vector<ChooserEntry> chooser_rows() const;
   bool excluded(const Device& d) const;
   void refresh_chooser();
+  const std::string& collections_text(const Device& d);
 
   // The filters of the chooser that is open.
   struct Choice {
@@ -149,6 +163,18 @@ class Service final : public SourceEvents {
     std::vector<Filter> exclusion;
     ChooserRows show;
   };
+
+  // The page's collections of the latest kinds of interface (vendor, product and descriptor) as
+  // JSON text: a device brings several interfaces of one kind (the tests' socket hundreds at
+  // once), and each kind is written out once.
+  struct Kind {
+    std::uint16_t vendor_id = 0;
+    std::uint16_t product_id = 0;
+    Bytes descriptor;
+    std::string collections;
+  };
+  static constexpr std::size_t kMaxKinds = 16;
+  std::deque<Kind> kinds_;  // the latest first
 
   Platform platform_;
   GrantStore grants_;

@@ -104,24 +104,30 @@ struct Responder::State {
 
 Responder::Responder(Sink sink) : state_(std::make_shared<State>()) { state_->sink = std::move(sink); }
 
+namespace {
+
+// Texts that are not UTF-8 (a device's name can be anything) go out with U+FFFD in their place.
+std::string json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+}  // namespace
+
+Responder::Sink Responder::take() const {
+  std::lock_guard lock(state_->mu);
+  Sink s = std::move(state_->sink);
+  state_->sink = nullptr;
+  return s;
+}
+
 void Responder::resolve(Json value) const {
-  Sink s;
-  {
-    std::lock_guard lock(state_->mu);
-    s = std::move(state_->sink);
-    state_->sink = nullptr;
-  }
-  if (s) s(true, std::move(value));
+  if (Sink s = take()) s(true, json_text(value));
+}
+
+void Responder::resolve(JsonText value) const {
+  if (Sink s = take()) s(true, std::move(value.text));
 }
 
 void Responder::reject(Json value) const {
-  Sink s;
-  {
-    std::lock_guard lock(state_->mu);
-    s = std::move(state_->sink);
-    state_->sink = nullptr;
-  }
-  if (s) s(false, std::move(value));
+  if (Sink s = take()) s(false, json_text(value));
 }
 
 Expected<std::string> string_arg(const Invoke& invoke, std::string_view name) {
@@ -138,7 +144,7 @@ Expected<std::string> string_arg(const Invoke& invoke, std::string_view name) {
 
 Responder::Sink Core::on_main(Responder::Sink sink) {
   std::weak_ptr<Core> weak = weak_from_this();
-  return [weak, sink = std::move(sink)](bool ok, Json value) {
+  return [weak, sink = std::move(sink)](bool ok, std::string value) {
     auto self = weak.lock();
     if (!self || !self->backend) return;
     if (self->backend->is_main_thread()) {

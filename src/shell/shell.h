@@ -166,15 +166,25 @@ class AppHandle {
   std::shared_ptr<Core> core_;
 };
 
-// Answers the page once: resolve or reject with a JSON value. Safe from any thread.
+// A JSON value the host has already written out as text (from a Json, never from the page): an
+// answer kept ready, handed on as it is instead of being built and written again for each call.
+struct JsonText {
+  std::string text;
+};
+
+// Answers the page once: resolve or reject with a JSON value. Safe from any thread. The value is
+// written out as JSON text here, once, on the answering thread; the sink gets that text.
 class Responder {
  public:
-  using Sink = std::function<void(bool ok, Json value)>;
+  using Sink = std::function<void(bool ok, std::string json)>;
   explicit Responder(Sink sink);
   void resolve(Json value) const;
+  void resolve(JsonText value) const;
   void reject(Json value) const;
 
  private:
+  // The sink, once: a second answer finds none.
+  Sink take() const;
   struct State;
   std::shared_ptr<State> state_;
 };

@@ -40,7 +40,7 @@ struct Harness {
   Reply call(const std::string& label, bool local, const std::string& json) {
     auto done = std::make_shared<std::promise<Reply>>();
     auto future = done->get_future();
-    core->dispatch(label, local, json, [done](bool ok, shell::Json v) { done->set_value({ok, std::move(v)}); });
+    core->dispatch(label, local, json, [done](bool ok, std::string v) { done->set_value({ok, shell::Json::parse(v)}); });
     if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return {false, "no answer"};
     return future.get();
   }

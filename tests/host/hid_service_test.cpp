@@ -151,10 +151,10 @@ struct Hid {
     auto answer = std::make_shared<Answer>();
     Json with_page = args.is_object() ? args : Json::object();
     if (!with_page.contains("session")) with_page["session"] = page;
-    h.core->dispatch(label, local, shell::PageMessage{"hid", "webhid|" + op, with_page.dump()}, [answer](bool ok, Json v) {
+    h.core->dispatch(label, local, shell::PageMessage{"hid", "webhid|" + op, with_page.dump()}, [answer](bool ok, std::string v) {
       answer->done = true;
       answer->ok = ok;
-      answer->value = std::move(v);
+      answer->value = Json::parse(v);
     });
     return answer;
   }
@@ -583,6 +583,94 @@ TEST(HidService, AStreamingDeviceReachesThePageInBatchesWhileAnswersAndPlugsGoAt
   EXPECT_TRUE(poll->done);
   EXPECT_EQ(poll->value, Json::parse(R"({"ended":true})"));
   hid.advance(100);
+}
+
+// What each answer carries of the listed interfaces: "whole" (the record with its collections)
+// or "id" (the id alone), as the interfaces' ids in order.
+std::string records(const Json& list) {
+  std::string out;
+  for (const auto& d : list) {
+    if (!out.empty()) out += " ";
+    out += d["id"].get<std::string>() + (d.contains("collections") ? " whole" : d.size() == 1 ? " id" : " other");
+  }
+  return out;
+}
+
+// A page keeps the object it made of each interface until its disconnect: it gets each record
+// whole once (in whichever answer leaves first) and afterwards its id alone; a new page starts
+// afresh, and the answer of a chooser whose page has gone tells the next page nothing.
+TEST(HidService, APageGetsEachRecordWholeOnceThenItsIdAlone) {
+  Hid hid;
+  const auto first = hid.session();
+  grant_r5(hid);  // the chooser's answer had h1 and h2 whole
+  EXPECT_EQ(records(hid.call("get_devices").value), "h1 id h2 id");
+  EXPECT_EQ(records(hid.call("request_device", {{"filters", Json::array()}}).value), "h1 id h2 id");
+
+  // A plugged-in interface: whole in the list while its connect event still waits for a poll,
+  // and the connect event is whole too; one that the poll gave first is listed by its id.
+  hid.events().attached(r5("c", kUpdate));
+  EXPECT_EQ(records(hid.call("get_devices").value), "h1 id h2 id h3 whole");
+  auto events = hid.call("events", {{"session", first}}).value["events"];
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_TRUE(events[0]["device"].contains("collections")) << events;
+  hid.events().attached(r5("d", kUpdate));
+  events = hid.call("events", {{"session", first}}).value["events"];
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["device"]["id"], "h4");
+  EXPECT_TRUE(events[0]["device"].contains("collections")) << events;
+  EXPECT_EQ(records(hid.call("get_devices").value), "h1 id h2 id h3 id h4 id");
+  // Plugged in again, an interface has a new id, and the page a new object (in the listed order
+  // of the source's ids: c is listed before d).
+  hid.events().detached("c");
+  hid.events().attached(r5("c", kUpdate));
+  hid.call("events", {{"session", first}});
+  EXPECT_EQ(records(hid.call("get_devices").value), "h1 id h2 id h5 id h4 id");
+
+  // A new page has no objects yet.
+  hid.session();
+  EXPECT_EQ(records(hid.call("get_devices").value), "h1 whole h2 whole h5 whole h4 whole");
+  EXPECT_EQ(records(hid.call("get_devices").value), "h1 id h2 id h5 id h4 id");
+
+  // A chooser opened by a page that reloads before it is answered.
+  hid.hold_chooser = true;
+  hid.choose = "usb-1";
+  auto asked = hid.send("request_device", {{"filters", Json::array()}});
+  hid.session();
+  hid.answer_chooser(std::string("usb-1"));
+  ASSERT_TRUE(asked->done);
+  EXPECT_EQ(records(asked->value), "h1 whole h2 whole h5 whole h4 whole");
+  EXPECT_EQ(records(hid.call("get_devices").value), "h1 whole h2 whole h5 whole h4 whole");
+}
+
+// Interfaces with one descriptor share their written-out collections only when their vendor is
+// the same too: the blocklist hides a headset maker's 0xFF00 output reports, and only theirs.
+TEST(HidService, InterfacesOfOneDescriptorShowWhatTheirOwnVendorMay) {
+  const Bytes vendor_page = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x75, 0x08, 0x95, 0x40, 0x81, 0x02, 0x91, 0x02, 0xC0};
+  for (const bool headset_first : {true, false}) {
+    Hid hid;
+    hid.session();
+    InterfaceInfo headset = r5("h", vendor_page, "usb-h");
+    headset.vendor_id = 0x0B0E;
+    InterfaceInfo other = r5("o", vendor_page, "usb-h");
+    // Two of each kind, and a third kind between them.
+    for (const auto& info : headset_first ? std::vector{headset, other} : std::vector{other, headset}) {
+      hid.events().attached(info);
+      hid.events().attached(r5("x" + info.id, kUpdate, "usb-x"));
+      InterfaceInfo again = info;
+      again.id += "2";
+      hid.events().attached(again);
+    }
+    hid.choose = "usb-h";
+    const auto granted = hid.call("request_device", {{"filters", Json::array()}});
+    ASSERT_EQ(granted.value.size(), 4u) << granted.value;
+    for (const auto& d : granted.value) {
+      const auto& top = d["collections"][0];
+      const bool headset_vendor = d["vendorId"] == 0x0B0E;
+      EXPECT_EQ(top["outputReports"].size(), headset_vendor ? 0u : 1u) << headset_first << " " << d;
+      EXPECT_EQ(top["inputReports"].size(), 1u) << d;
+      EXPECT_EQ(top["itemTable"].size(), headset_vendor ? 1u : 2u) << d;
+    }
+  }
 }
 
 TEST(HidService, APageThatPausedTakesWhatWaitedInBoundedBatchesAndTheOverflowIsSaidOnce) {

@@ -1,11 +1,20 @@
 // Test-only observation points compiled into the probe build of the host (never the product):
 // lines on standard output that the integration tests wait for, and a page script taken from
 // $VORNAX08_PROBE_SCRIPT that reports back over its own message channel.
+#include <execinfo.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 
 #include "gtk_backend.h"
@@ -35,22 +44,93 @@ void on_embedded(GObject* object, GParamSpec*, gpointer) {
 
 // With $VORNAX08_PROBE_STALLS set: a 10 ms timer on the main loop, and each second a line with
 // the longest gap between two of its ticks so far ("stall-max <ms>"): how long the loop was kept
-// from its work. It counts from its first tick: the start-up before the loop runs (the window
-// and its web view made, the first page asked for) is no stall of a running loop.
+// from its work. The timer starts while the window is made, before the loop runs: the time to
+// its first tick (the rest of the start, the tray among it) is said once on its own
+// ("loop-start <ms>"), not counted as a gap.
 struct StallMeter {
-  gint64 last = 0;
+  gint64 started = 0;
+  gint64 last = 0;  // 0 until the first tick
   gint64 worst = 0;
   gint64 said = 0;
 };
 
+// The time of the meter's latest tick, for the stack watchdog's thread.
+std::atomic<gint64> last_tick{0};
+
+// With $VORNAX08_PROBE_STALL_STACKS=<ms> as well: a watchdog thread that, while the meter has
+// not ticked for that long, has the main thread write its stack every 20 ms, to standard error
+// or to the file $VORNAX08_PROBE_STACK_LOG ("probe-stack <now µs> <ms since the tick>", the
+// frames as backtrace_symbols_fd writes them, "probe-stack end"). For finding what holds the
+// loop; the frames of libraries without symbols are offsets (addr2line, objdump).
+pthread_t main_thread;
+int stack_fd = 2;
+int stack_signal = 0;
+
+// Writes `value` in decimal at `at`; gives the end. Safe in a signal handler.
+char* put_number(char* at, long long value) {
+  char digits[24];
+  int n = 0;
+  if (value < 0) {
+    *at++ = '-';
+    value = -value;
+  }
+  do digits[n++] = static_cast<char>('0' + value % 10); while ((value /= 10) > 0);
+  while (n > 0) *at++ = digits[--n];
+  return at;
+}
+
+void on_stack_signal(int) {
+  void* frames[128];
+  const int n = backtrace(frames, 128);
+  const gint64 now = g_get_monotonic_time();
+  char head[80] = "probe-stack ";
+  char* end = put_number(head + 12, now);
+  *end++ = ' ';
+  end = put_number(end, (now - last_tick.load()) / 1000);
+  *end++ = '\n';
+  (void)!write(stack_fd, head, static_cast<std::size_t>(end - head));
+  backtrace_symbols_fd(frames, n, stack_fd);
+  (void)!write(stack_fd, "probe-stack end\n", 16);
+}
+
+void start_stack_watchdog() {
+  const char* ms = g_getenv("VORNAX08_PROBE_STALL_STACKS");
+  if (!ms || std::atoll(ms) <= 0) return;
+  const gint64 threshold = std::atoll(ms) * 1000;
+  main_thread = pthread_self();
+  if (const char* log = g_getenv("VORNAX08_PROBE_STACK_LOG"); log && *log) {
+    const int fd = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd >= 0) stack_fd = fd;
+  }
+  void* warm[4];
+  backtrace(warm, 4);  // loads the unwinder now, not in the handler
+  stack_signal = SIGRTMIN + 5;
+  struct sigaction action {};
+  action.sa_handler = on_stack_signal;
+  action.sa_flags = SA_RESTART;
+  sigaction(stack_signal, &action, nullptr);
+  std::thread([threshold] {
+    for (;;) {
+      g_usleep(20 * 1000);
+      if (g_get_monotonic_time() - last_tick.load() > threshold) pthread_kill(main_thread, stack_signal);
+    }
+  }).detach();
+}
+
 void start_stall_meter() {
   if (!g_getenv("VORNAX08_PROBE_STALLS")) return;
-  auto* meter = new StallMeter{0, 0, g_get_monotonic_time()};
+  auto* meter = new StallMeter{g_get_monotonic_time(), 0, 0, g_get_monotonic_time()};
+  last_tick.store(meter->started);
+  start_stack_watchdog();
   g_timeout_add_full(G_PRIORITY_HIGH, 10, [](gpointer p) -> gboolean {
     auto* m = static_cast<StallMeter*>(p);
     const gint64 now = g_get_monotonic_time();
-    if (m->last) m->worst = std::max(m->worst, now - m->last - 10 * 1000);
+    if (m->last == 0)
+      say("loop-start " + std::to_string((now - m->started) / 1000));
+    else
+      m->worst = std::max(m->worst, now - m->last - 10 * 1000);
     m->last = now;
+    last_tick.store(now);
     if (now - m->said >= G_USEC_PER_SEC) {
       m->said = now;
       say("stall-max " + std::to_string(m->worst / 1000));
