@@ -366,6 +366,13 @@ Status GtkBackend::init(const vornax::AppContext& context) {
   if (!g_get_prgname()) g_set_prgname(context.identifier.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
   gdk_set_program_class(context.identifier.c_str());
+  // The page's script engine collects its whole heap each time (web processes take their engine's
+  // options from the environment they inherit). With young-generation collections alone, what
+  // outlives one (an answer's objects while a device streams and the page works) stays until a
+  // full collection that this engine hardly ever starts by itself: a page busy with a mouse that
+  // streams grew by 50 MB a minute until memory pressure, at 1.5 GB. Collecting it all keeps the
+  // heap at its live size, for about the same processor time. A value the user set stays.
+  g_setenv("JSC_useGenerationalGC", "0", FALSE);
   // A fixed data directory named from the identifier keeps local storage where it is whatever
   // the binary is called.
   const std::string data = data_dir_for(g_get_user_data_dir(), context.identifier);
