@@ -4,7 +4,7 @@
 import { expect, test, type Page } from '@playwright/test';
 import { installVirtualMouse, virtualMouse } from '../../testing/virtual-mouse/playwright';
 import { decodeMacroImage } from '../../testing/virtual-mouse/decoders';
-import { openDevicePage, startInLanguage } from './helpers/app';
+import { exitDirectly, openDevicePage, startInLanguage } from './helpers/app';
 
 const MACRO_KEY = 'macro_20251124094022';
 
@@ -191,7 +191,7 @@ test('a save the mouse does not acknowledge fails, the library marks the macro, 
   expect((await vm.state()).macros.image).toEqual(held);
   // Not saved on the mouse: Exit asks, and the library marks the macro.
   await page.getByTestId('macro-exit').click();
-  await page.getByTestId('macro-direct-exit').click();
+  await exitDirectly(page);
   await expect(page.getByTestId('macro-row').first()).toHaveAttribute('data-unsent', 'true');
   await expect(page.getByTestId('macro-unsent')).toHaveAttribute('title', 'Not on the mouse yet');
 
@@ -222,7 +222,7 @@ test('at 1530 x 865 Save and Exit stay on screen whatever the name, and Escape l
     expect(box.x + box.width).toBeLessThanOrEqual(1530);
   }
   await page.keyboard.press('Escape');
-  await page.getByTestId('macro-direct-exit').click();
+  await exitDirectly(page);
   await expect(page.getByTestId('macro-edit-overlay')).toHaveCount(0);
   await expect(page.getByTestId('macro-row')).toHaveText(['Steps']);
 });

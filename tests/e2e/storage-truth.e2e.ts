@@ -4,7 +4,7 @@
 // matched to this library by name, or go back to the button's default with a notice.
 import { expect, test, type Page } from '@playwright/test';
 import { installVirtualMouse, virtualMouse } from '../../testing/virtual-mouse/playwright';
-import { openDevicePage, startInLanguage } from './helpers/app';
+import { exitDirectly, openDevicePage, startInLanguage } from './helpers/app';
 
 const MACRO_KEY = 'macro_20251124094022';
 const PROFILE_KEY = 'ql_mouse_profiles_20251124094022';
@@ -119,7 +119,7 @@ test.describe('storage and the screens', () => {
     await expect(macroNotice(page, 'Changes could not be saved')).toBeVisible();
     await expect(page.getByTestId('macro-wizard')).toBeVisible();
     await page.getByTestId('macro-exit').click();
-    await page.getByTestId('macro-direct-exit').click();
+    await exitDirectly(page);
     await expect(page.getByTestId('macro-wizard')).toHaveCount(0);
     await expect(macroRows(page)).toHaveText(['A']);
 
@@ -133,12 +133,13 @@ test.describe('storage and the screens', () => {
     await page.getByTestId('macro-name-edit').click();
     await page.getByTestId('macro-name-input').fill('Renamed');
     await page.getByTestId('macro-name-ok').click();
-    const failures = macroNotice(page, 'Changes could not be saved');
-    const before = await failures.count();
+    // Counted from the notices recorded as they showed: the earlier ones may have gone by now.
+    const failures = async () => (await noticesShown(page)).filter((text) => text.includes('Changes could not be saved')).length;
+    const before = await failures();
     await page.getByTestId('macro-save').click();
-    await expect.poll(() => failures.count()).toBeGreaterThan(before);
+    await expect.poll(failures).toBeGreaterThan(before);
     await page.getByTestId('macro-exit').click();
-    await page.getByTestId('macro-direct-exit').click();
+    await exitDirectly(page);
     await expect(macroRows(page)).toHaveText(['A']);
 
     // Nothing reached the mouse's macro store, and no notice spoke of a success.

@@ -153,3 +153,18 @@ export async function openDevicePage(page: Page, index = 0, mouseId?: string): P
 export function tab(page: Page, name: string | RegExp) {
   return page.getByRole('tab', { name });
 }
+
+/**
+ * Answers a macro overlay's exit prompt with "Exit directly" and waits for the prompt to go. The
+ * prompt grows in with a transition; on a busy machine a click can fall while it still moves, its
+ * press and release on two different spots, and no click reaches the button. Such a click is made
+ * again; one that did reach it is never repeated (the prompt goes, and the wait sees it go).
+ */
+export async function exitDirectly(page: Page): Promise<void> {
+  const button = page.getByTestId('macro-direct-exit');
+  await expect(button).toBeVisible();
+  await expect(async () => {
+    if (await button.count()) await button.click({ timeout: within(2000) });
+    await expect(button).toHaveCount(0, { timeout: within(3000) });
+  }).toPass({ timeout: within(20000) });
+}
