@@ -180,6 +180,27 @@
     keep();
   }
 
+  // The macro editor opened and left again without a change (to tell its cost from the save's).
+  async function openEditor() {
+    await openTab(0);
+    const macroTab = qa('.mouse-key-tab').find((t) => t.textContent.trim() === 'Macro');
+    if (!macroTab) return fail('editor', 'no macro tab');
+    macroTab.click();
+    const edit = await until(() => q('[data-testid="macro-row"] [data-testid="macro-edit"]'), 10000);
+    if (!edit) return fail('editor', 'no macro to edit');
+    edit.click();
+    if (!(await until(() => q('[data-testid="macro-cycle"]'), 10000))) return fail('editor', 'the editor did not open');
+    await wait(1000);
+    // Leaving without a save asks first: "Exit directly" (clicked again while the prompt still grows in).
+    q('[data-testid="macro-exit"]')?.click();
+    if (!(await until(() => {
+      q('[data-testid="macro-direct-exit"]')?.click();
+      return !q('[data-testid="macro-save"]');
+    }, 5000))) return fail('editor', 'the editor did not close');
+    s.macroSaves++;
+    keep();
+  }
+
   // One firmware update from the system settings tab; the mouse restarts after a good one, which
   // takes the page home and reloads it.
   async function update() {
@@ -235,7 +256,9 @@
       await wait(2000);
       if (ops.includes('dpi')) await changeDpi(); else s.dpiWrites++;
       await wait(2000);
-      if (ops.includes('macro')) await saveMacro(); else s.macroSaves++;
+      if (ops.includes('macro')) await saveMacro();
+      else if (ops.includes('editor')) await openEditor();
+      else s.macroSaves++;
       await wait(2000);
       if (s.round % 10 === 0) report({ kind: 'progress', round: s.round, at: Math.round(elapsed()) });
     }

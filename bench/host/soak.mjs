@@ -14,9 +14,11 @@
 // unit: seconds, calls or rounds). --rows session adds an hour of the real front end at work with
 // a moving mouse (150 s with --quick, as integration.session runs it; --session-s N sets its
 // length, --updates N how many firmware updates it makes, --stream N the mouse's reports per
-// second). Exits 1 when any row crashed, left a call unsettled, failed its check or stalled the
-// host's main loop for more than 100 ms, or when the session's memory at its end is more than
-// 20 MB above its first minute's.
+// second, --ops a part of its operations: switch, dpi, macro, or editor for the macro editor
+// opened and left without a save; --curve-min N prints the memory curve every N minutes). Exits 1
+// when any row crashed, left a call unsettled, failed its check or stalled the host's main loop
+// for more than 100 ms, or when the session's memory at its end is more than 20 MB above its
+// first minute's.
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -192,16 +194,18 @@ const IMAGE_SIZE = 409600;
 
 // What the mouse holds at the session's end against what the page last saved: the firmware image
 // in its flash after every update, the DPI value last typed, the macro binding with the repeat
-// count last saved, nothing it found wrong.
+// count last saved, nothing it found wrong. A session run with a part of its operations (--ops,
+// --updates 0) is held to those it made.
 async function mouseAgrees(mouse, result) {
   const why = [];
   const flash = await mouse.ctl('flash', IMAGE_SIZE);
-  if (!flash || flash.hex !== sessionImage(IMAGE_SIZE).toString('hex')) why.push('the flash does not hold the image');
+  if (result.updates > 0 && (!flash || flash.hex !== sessionImage(IMAGE_SIZE).toString('hex'))) why.push('the flash does not hold the image');
   if (flash && (flash.finishes.filter((f) => f.ok).length !== result.updates || flash.cutShort !== 0)) why.push(`finishes ${JSON.stringify(flash.finishes)}, cut short ${flash.cutShort}`);
   const state = await mouse.ctl('state');
   const level = Number(/DPI (\d) value/.exec(result.lastDpiLevel ?? '')?.[1]);
-  if (state.config[`dpi${level}_value`] !== result.lastDpi) why.push(`DPI ${level} is ${state.config[`dpi${level}_value`]}, the page typed ${result.lastDpi}`);
-  if (JSON.stringify(state.keys[1]) !== JSON.stringify([0x70, 0, result.lastRepeat, 0])) why.push(`the right button is ${JSON.stringify(state.keys[1])}`);
+  const only = opt('--ops')?.split(',');
+  if ((!only || only.includes('dpi')) && state.config[`dpi${level}_value`] !== result.lastDpi) why.push(`DPI ${level} is ${state.config[`dpi${level}_value`]}, the page typed ${result.lastDpi}`);
+  if ((!only || only.includes('macro')) && JSON.stringify(state.keys[1]) !== JSON.stringify([0x70, 0, result.lastRepeat, 0])) why.push(`the right button is ${JSON.stringify(state.keys[1])}`);
   const problems = await mouse.ctl('problems');
   if (problems.length) why.push(`problems: ${JSON.stringify(problems.slice(0, 3))}`);
   return why.length ? why.join('; ') : true;
@@ -321,12 +325,13 @@ async function runRow(name) {
   // the full-size run only: a few minutes are no measure of it).
   const memoryOk = !row.mouse || quick || (first && last && last.total - first.total <= MEMORY_GROWTH_KB);
   const ok = alive && result?.kind === 'done' && row.check(result, stats, stderr) && memoryOk && (stallLimit === null || worstStall <= stallLimit);
-  // The curve of a long row: a sample every five minutes.
-  const curve = pss.filter((p, i) => i === 0 || p === last || Math.floor((p.at - started) / 300000) > Math.floor((pss[i - 1].at - started) / 300000));
+  // The curve of a long row: a sample every five minutes (every --curve-min minutes when given).
+  const step = Number(opt('--curve-min', 5)) * 60000;
+  const curve = pss.filter((p, i) => i === 0 || p === last || Math.floor((p.at - started) / step) > Math.floor((pss[i - 1].at - started) / step));
   return {
     row: name, ok, alive, exit, seconds: Math.round((Date.now() - started) / 1000), result, device: stats,
     stallMs: worstStall, stallsAt, startMs: loopStart, pssFirstKb: first?.total ?? null, pssLastKb: last?.total ?? null,
-    pssCurve: Date.now() - started > 600000 ? curve.map((p) => ({ min: Math.round((p.at - started) / 6000) / 10, kb: p.total, ...p.byName })) : undefined,
+    pssCurve: Date.now() - started > 600000 || opt('--curve-min') ? curve.map((p) => ({ min: Math.round((p.at - started) / 6000) / 10, kb: p.total, ...p.byName })) : undefined,
     stderr: alive && ok ? undefined : stderr.split('\n').filter((l) => !l.includes('dbus-daemon')).slice(-15).join('\n'),
   };
 }
