@@ -1,13 +1,15 @@
-// The component kit's theme: always dark, the brand, deep-blue and blue colour scales, and the
-// defaults of the check box, radio and switch in the configurator's blue. The component
-// defaults are plain objects named by component (what the components' own `extend` returns),
-// so the theme imports no component: the ones only the device page uses load with it.
+// The component kit's theme: always dark, the brand, deep-blue and blue colour scales, the
+// defaults of the check box, radio and switch in the configurator's blue, and popovers that do not
+// lock their side. The component defaults are plain objects named by component (what the
+// components' own `extend` returns), so the theme imports no component: the ones only the device
+// page uses load with it.
 import {
   createTheme,
   type AlertProps,
   type CheckboxProps,
   type CSSVariablesResolver,
   type MantineColorsTuple,
+  type PopoverProps,
   type RadioProps,
   type SwitchProps,
 } from '@mantine/core';
@@ -52,5 +54,10 @@ export const appTheme = createTheme({
     Radio: { defaultProps: { color: 'blue', iconColor: '#ffffff' } satisfies Partial<RadioProps> },
     Switch: { defaultProps: { color: 'blue' } satisfies Partial<SwitchProps> },
     Alert: { styles: { title: { fontSize: 14 }, message: { fontSize: 14 } } satisfies AlertProps['styles'] },
+    // A popover that keeps its side while open (the kit's default) swaps its positioning steps on
+    // every open and close, and each new set holds the one before it with that render's dropdown:
+    // every popover, menu and confirm ever opened stayed in memory with its elements. Without the
+    // lock the steps stay one set; a popover may then turn to the other side while it is open.
+    Popover: { defaultProps: { preventPositionChangeWhenVisible: false } satisfies Partial<PopoverProps> },
   },
 });

@@ -226,3 +226,27 @@ test('at 1530 x 865 Save and Exit stay on screen whatever the name, and Escape l
   await expect(page.getByTestId('macro-edit-overlay')).toHaveCount(0);
   await expect(page.getByTestId('macro-row')).toHaveText(['Steps']);
 });
+
+test('the Reset confirm opened and closed again and again leaves none of its elements behind', async ({ page }) => {
+  await openEditor(page);
+  const reset = page.getByTestId('macro-reset');
+  const confirm = page.getByTestId('macro-reset-confirm');
+  const toggle = async (times: number) => {
+    for (let i = 0; i < times; i++) {
+      await reset.click();
+      await expect(confirm).toBeVisible();
+      await reset.click();
+      await expect(confirm).toHaveCount(0);
+    }
+  };
+  const cdp = await page.context().newCDPSession(page);
+  const nodes = async () => {
+    await cdp.send('HeapProfiler.collectGarbage');
+    return (await cdp.send('Memory.getDOMCounters')).nodes;
+  };
+  await toggle(3);
+  const before = await nodes();
+  await toggle(30);
+  // Each open used to keep its dropdown (13 elements and texts) for as long as the page lived.
+  expect(await nodes() - before).toBeLessThan(60);
+});
