@@ -69,6 +69,8 @@ const profileFile = (profileData: object) => Buffer.from(JSON.stringify({ device
 
 test.describe('storage and the screens', () => {
   test('while storage refuses every write, six changes in a row each report their own failure and a reload shows the same', async ({ page }) => {
+    // Six changes and a new start: about 35 s on a free machine, close to one test's time.
+    test.slow();
     await setUp(page, [simple('A')]);
     // A second profile, stored while storage still works, so that one can be renamed.
     await page.getByTestId('create-profile').click();
