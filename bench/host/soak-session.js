@@ -153,16 +153,26 @@
     box.blur();
   }
 
-  async function saveMacro() {
+  // The first macro of the library opened in its editor from the key tab's macro list: the
+  // editor's repeat box, or null once `op` failed.
+  async function openFirstMacro(op) {
+    const failed = (why) => {
+      fail(op, why);
+      return null;
+    };
     await openTab(0);
     const macroTab = qa('.mouse-key-tab').find((t) => t.textContent.trim() === 'Macro');
-    if (!macroTab) return fail('macro', 'no macro tab');
+    if (!macroTab) return failed('no macro tab');
     macroTab.click();
     const edit = await until(() => q('[data-testid="macro-row"] [data-testid="macro-edit"]'), 10000);
-    if (!edit) return fail('macro', 'no macro to edit');
+    if (!edit) return failed('no macro to edit');
     edit.click();
-    const cycle = await until(() => q('[data-testid="macro-cycle"]'), 10000);
-    if (!cycle) return fail('macro', 'the editor did not open');
+    return (await until(() => q('[data-testid="macro-cycle"]'), 10000)) || failed('the editor did not open');
+  }
+
+  async function saveMacro() {
+    const cycle = await openFirstMacro('macro');
+    if (!cycle) return;
     const repeat = String(1 + (s.round % 200));
     type(cycle, repeat);
     await wait(100);
@@ -182,14 +192,7 @@
 
   // The macro editor opened and left again without a change (to tell its cost from the save's).
   async function openEditor() {
-    await openTab(0);
-    const macroTab = qa('.mouse-key-tab').find((t) => t.textContent.trim() === 'Macro');
-    if (!macroTab) return fail('editor', 'no macro tab');
-    macroTab.click();
-    const edit = await until(() => q('[data-testid="macro-row"] [data-testid="macro-edit"]'), 10000);
-    if (!edit) return fail('editor', 'no macro to edit');
-    edit.click();
-    if (!(await until(() => q('[data-testid="macro-cycle"]'), 10000))) return fail('editor', 'the editor did not open');
+    if (!(await openFirstMacro('editor'))) return;
     await wait(1000);
     // Leaving without a save asks first: "Exit directly" (clicked again while the prompt still grows in).
     q('[data-testid="macro-exit"]')?.click();
