@@ -90,13 +90,25 @@
       return;
     }
     if (beforeAnswers) beforeAnswers();
+    var taken = false;
     for (var i = 0; i < list.length; i++) {
       var entry = list[i];
+      // [id] alone: the host took the part of a long call in flight.
+      if (entry.length === 1) {
+        if (entry[0] === sending) taken = true;
+        continue;
+      }
       var call = pending.get(entry[0]);
       if (!call) continue;
       pending.delete(entry[0]);
       if (entry[1] === true) call.resolve(entry[2] === undefined ? null : entry[2]);
       else call.reject(entry[2] === undefined ? null : entry[2]);
+    }
+    // The next part goes once the host took the last, or at once when the host settled that call
+    // (it refused it) instead.
+    if (sending !== null && (taken || !pending.has(sending))) {
+      sending = null;
+      sendPart();
     }
   }
 
@@ -130,38 +142,44 @@
   }
 
   // A long call goes in parts, each cut between two characters (never inside a pair). The parts of
-  // every long call wait in one queue and go one per task of the page, so that the host reads them
-  // in turns with its other work, however many long calls the page makes at once.
+  // every long call wait in one queue, and one part is in flight at a time: the host says when it
+  // took it, and the next goes then. So the host never finds a backlog of parts to read in one turn
+  // of its loop (its web view hands over every message that waits at once), however many long
+  // calls the page makes at once.
   var parts = [];
-  var pumping = false;
+  var sending = null;  // the id of the call whose part is in flight
   function sendInParts(lane, id, cmd, text) {
     parts.push({ lane: lane, id: id, cmd: cmd, text: text, at: 0 });
-    if (!pumping) {
-      pumping = true;
-      setTimeout(pump, 0);
-    }
+    if (sending === null) sendPart();
   }
-  function pump() {
-    var job = parts[0];
-    try {
-      if (job.text.length - job.at > PART) {
-        var end = job.at + PART;
-        var code = job.text.charCodeAt(end - 1);
-        if (code >= 0xd800 && code <= 0xdbff) end--;
-        post([TOKEN, 'more', job.id, ''].join('\t') + '\n' + job.text.slice(job.at, end));
-        job.at = end;
-      } else {
+  function sendPart() {
+    while (parts.length) {
+      var job = parts[0];
+      // A call the host settled already (it refused a part) sends nothing more.
+      if (!pending.has(job.id)) {
+        parts.shift();
+        continue;
+      }
+      try {
+        if (job.text.length - job.at > PART) {
+          var end = job.at + PART;
+          var code = job.text.charCodeAt(end - 1);
+          if (code >= 0xd800 && code <= 0xdbff) end--;
+          // The first part names the whole text's length, so the host keeps room for it at once.
+          post([TOKEN, 'more', job.id, job.at === 0 ? String(job.text.length) : ''].join('\t') + '\n' + job.text.slice(job.at, end));
+          job.at = end;
+          sending = job.id;
+          return;
+        }
         parts.shift();
         post([TOKEN, job.lane, job.id, job.cmd].join('\t') + '\n' + job.text.slice(job.at));
+      } catch (e) {
+        parts.shift();
+        var call = pending.get(job.id);
+        pending.delete(job.id);
+        if (call) call.reject('host bridge unavailable');
       }
-    } catch (e) {
-      parts.shift();
-      var call = pending.get(job.id);
-      pending.delete(job.id);
-      if (call) call.reject('host bridge unavailable');
     }
-    if (parts.length) setTimeout(pump, 0);
-    else pumping = false;
   }
 
   function invoke(cmd, args) {

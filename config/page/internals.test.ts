@@ -26,7 +26,7 @@ function page() {
     const header = posted.at(-1)!.split('\n')[0].split('\t');
     return { id: header[2], outcome };
   };
-  return { call, receive, warnings };
+  return { call, receive, warnings, posted, internals };
 }
 
 const settle = () => new Promise((r) => setTimeout(r, 0));
@@ -96,5 +96,55 @@ describe('the page bridge receiver', () => {
     const { receive, warnings } = page();
     receive('[["a", tru');
     expect(warnings).toHaveLength(1);
+  });
+});
+
+describe('the page bridge sender', () => {
+  // What each message posted says: [lane, id, command, length of its text].
+  const sent = (posted: string[]) => posted.map((m) => {
+    const [head, ...rest] = m.split('\n');
+    const [, lane, id, cmd] = head.split('\t');
+    return [lane, id, cmd, rest.join('\n').length] as const;
+  });
+  const PART = 512 * 1024;
+
+  it('sends a long call one part at a time, the next once the host took the last, and the calls in turn', async () => {
+    const { internals, posted, receive } = page();
+    const first = internals.invoke('plugin:fs|write_text_file', { contents: 'a'.repeat(PART * 2) });
+    const second = internals.invoke('plugin:fs|write_text_file', { contents: 'b'.repeat(PART) });
+    await settle();
+    expect(sent(posted).map((m) => m[0])).toEqual(['more']);
+    const [, a] = sent(posted)[0];
+    receive(JSON.stringify([['someone else']]));
+    expect(posted).toHaveLength(1);
+    receive(JSON.stringify([[a]]));
+    expect(sent(posted).map((m) => m[0])).toEqual(['more', 'more']);
+    // The last part of the first call is the call itself; the second call's first part follows it.
+    receive(JSON.stringify([[a]]));
+    const after = sent(posted);
+    expect(after.slice(2).map((m) => [m[0], m[1] === a, m[2]])).toEqual([
+      ['app', true, 'plugin:fs|write_text_file'],
+      // A first part names the length of the whole text.
+      ['more', false, String(JSON.stringify({ contents: 'b'.repeat(PART) }).length)],
+    ]);
+    expect(after[1][2]).toBe('');
+    expect(after.slice(0, 3).reduce((n, m) => n + m[3], 0)).toBe(JSON.stringify({ contents: 'a'.repeat(PART * 2) }).length);
+    receive(JSON.stringify([[a, true, null]]));
+    await expect(first).resolves.toBeNull();
+    void second;
+  });
+
+  it('stops a long call the host refused part way and goes on with the next', async () => {
+    const { internals, posted, receive } = page();
+    const refused = internals.invoke('plugin:fs|write_text_file', { contents: 'a'.repeat(PART * 3) });
+    const next = internals.invoke('plugin:fs|write_text_file', { contents: 'b'.repeat(PART * 2) });
+    const [, a] = sent(posted)[0];
+    receive(JSON.stringify([[a, false, 'larger than the host takes']]));
+    await expect(refused).rejects.toBe('larger than the host takes');
+    const rest = sent(posted).slice(1);
+    expect(rest).toHaveLength(1);
+    expect(rest[0][0]).toBe('more');
+    expect(rest[0][1]).not.toBe(a);
+    void next;
   });
 });

@@ -210,6 +210,17 @@ void queue_answer(GtkWindowRecord* rec, const std::string& id, bool ok, std::str
   arm_flush(rec);
 }
 
+// Tells the page that a part of its long call arrived, so that it sends the next: one part is
+// in flight at a time, and the loop never has to read a backlog of parts in one turn (the web
+// view hands over every message that waits at once).
+void queue_part_taken(GtkWindowRecord* rec, const std::string& id) {
+  // The entry is [id] alone: its closing bracket comes with the batch.
+  std::string head = Json::array({id}).dump(-1, ' ', false, Json::error_handler_t::replace);
+  head.pop_back();
+  rec->answers.emplace_back(std::move(head), std::string());
+  arm_flush(rec);
+}
+
 void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer user_data) {
   auto* rec = static_cast<GtkWindowRecord*>(user_data);
   // The value belongs to the result, which the web view frees after this signal.
@@ -233,14 +244,26 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
   if (fields[0] != rec->token) return rec->dropped("a message without the bridge's token (from a frame?)");
   const std::string& id = fields[2];
   // A long call comes in parts ("more" lanes, then the call itself), so that no one message
-  // holds the loop up for long while it is read; the parts join in the order they came.
+  // holds the loop up for long while it is read; the parts join in the order they came. Each
+  // part is acknowledged, and the page sends the next only then.
   if (fields[1] == "more") {
     std::string& joined = rec->parts[id];
+    // The first part says how long the whole text is, in characters: as many bytes are kept for
+    // it at once (all of it for base64 or plain ASCII), so a long call is not copied again and
+    // again while it grows.
+    if (joined.empty() && !fields[3].empty()) {
+      const unsigned long long length = std::strtoull(fields[3].c_str(), nullptr, 10);
+      joined.reserve(static_cast<std::size_t>(std::min<unsigned long long>(length, kMaxFileArgs)));
+    }
     if (joined.size() + text.size() - eol - 1 > kMaxFileArgs) {
       rec->parts.erase(id);
-      return rec->dropped("a call larger than the host takes");
+      queue_answer(rec, id, false,
+                   Json("invalid invoke arguments: larger than the host takes (" + std::to_string(kMaxFileArgs) + " bytes)")
+                       .dump(-1, ' ', false, Json::error_handler_t::replace));
+      return;
     }
     joined.append(text, eol + 1, std::string::npos);
+    queue_part_taken(rec, id);
     return;
   }
   std::string args;

@@ -277,7 +277,7 @@ class FsService final : public Service {
     if (!path.ok()) return invoke.responder.reject(path.error().message);
     Core& core = core_of(invoke.app);
     if (command == "write_text_file" || command == "write_file") {
-      auto contents = string_arg(invoke, "contents");
+      auto contents = take_string_arg(invoke, "contents");
       if (!contents.ok()) return invoke.responder.reject(contents.error().message);
       auto target = core.scopes.write_target(path.value());
       if (!target) return invoke.responder.reject(forbidden_path(path.value()));

@@ -130,7 +130,10 @@ void Responder::reject(Json value) const {
   if (Sink s = take()) s(false, json_text(value));
 }
 
-Expected<std::string> string_arg(const Invoke& invoke, std::string_view name) {
+namespace {
+
+template <typename InvokeT>
+auto find_string_arg(InvokeT& invoke, std::string_view name) -> Expected<decltype(invoke.payload.find(""))> {
   const std::string key(name);
   const auto it = invoke.payload.find(key);
   if (it == invoke.payload.end())
@@ -139,7 +142,21 @@ Expected<std::string> string_arg(const Invoke& invoke, std::string_view name) {
   if (!it->is_string())
     return Error{"invalid args `" + key + "` for command `" + invoke.command + "`: invalid type: " +
                  std::string(it->type_name()) + ", expected a string"};
-  return it->get<std::string>();
+  return it;
+}
+
+}  // namespace
+
+Expected<std::string> string_arg(const Invoke& invoke, std::string_view name) {
+  auto it = find_string_arg(invoke, name);
+  if (!it.ok()) return it.error();
+  return it.value()->template get<std::string>();
+}
+
+Expected<std::string> take_string_arg(Invoke& invoke, std::string_view name) {
+  auto it = find_string_arg(invoke, name);
+  if (!it.ok()) return it.error();
+  return std::move(it.value()->template get_ref<std::string&>());
 }
 
 Responder::Sink Core::on_main(Responder::Sink sink) {

@@ -200,6 +200,8 @@ struct Invoke {
 
 // Reads the string argument `name`; the error is the shell's argument error for `command`.
 Expected<std::string> string_arg(const Invoke& invoke, std::string_view name);
+// The same, moved out of the call's arguments (for a file's contents: no copy on the main thread).
+Expected<std::string> take_string_arg(Invoke& invoke, std::string_view name);
 
 // Handles the app's own commands: true when it took the call (it answers later, itself).
 using CommandRouter = std::function<bool(Invoke&)>;
