@@ -9,7 +9,7 @@ PACKAGES=(
   build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libegl-dev libbrotli-dev nlohmann-json3-dev libpng-dev libdbusmenu-gtk3-dev libudev-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils trayer dbus dbus-x11 libglib2.0-bin desktop-file-utils appstream
+  xvfb xauth xdotool x11-utils x11-xserver-utils trayer dbus dbus-x11 libglib2.0-bin desktop-file-utils appstream
   chromium librsvg2-bin
   nodejs npm
 )

@@ -47,6 +47,13 @@ choose() {
   xdotool key Return
 }
 
+# The name's letters outside the keyboard map get keys of their own before the host starts.
+# Otherwise xdotool maps a spare key for each such letter as it types it and maps it back, and on
+# a loaded machine the toolkit can read the key after it was mapped back: the letter is lost.
+mapfile -t spare < <(xmodmap -pke | awk 'NF == 3 && $2 > 8 {print $2}' | head -2)
+[[ ${#spare[@]} -eq 2 ]] || fail "no spare keys in the keyboard map"
+xmodmap -e "keycode ${spare[0]} = ntilde Ntilde" -e "keycode ${spare[1]} = udiaeresis Udiaeresis"
+
 start probe "$VORNAX08_PROBE_BIN"
 choose Save "$target"
 wait_until 30 has_line probe '"kind":"saved"' || fail "the save did not report"
