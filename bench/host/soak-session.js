@@ -109,16 +109,17 @@
     macroTab.click();
     const row = await until(() => q('[data-testid="macro-row"]'), 10000);
     if (!row) throw new Error('no macro in the library');
+    // Each step waits for what the screen shows, not for a time: a loaded machine renders late.
     q('[data-testid="key-callout-1"]').click();
-    await wait(300);
+    if (!(await until(() => q('[data-testid="key-callout-1"]')?.classList.contains('key-actived'), 10000))) throw new Error('the right button was not selected');
     row.click();
-    if (!(await until(() => q('[data-testid="key-callout-1"]').textContent.includes('Burst'), 10000))) throw new Error('the macro did not bind to the right button');
+    if (!(await until(() => q('[data-testid="key-callout-1"]').textContent.includes('Burst'), 30000))) throw new Error('the macro did not bind to the right button');
     if (qa('[data-testid="profile-row"]').length < 2) {
       q('[data-testid="create-profile"]').click();
       const name = await until(() => q('[data-testid="create-profile-name"]'), 10000);
       if (!name) throw new Error('no create dialog');
       type(name, 'Work');
-      await wait(300);
+      await until(() => name.value === 'Work', 5000);
       q('[data-testid="create-profile-ok"]').click();
       if (!(await until(() => qa('[data-testid="profile-row"]').length === 2, 10000))) throw new Error('the profile was not created');
     }
@@ -143,8 +144,7 @@
     if (!box) return fail('dpi', 'no editable DPI box');
     const value = String(400 + 50 * (s.round % 300));
     type(box, value);
-    await wait(100);
-    if (box.value !== value) return fail('dpi', `the box took ${box.value} for the typed ${value}`);
+    if (!(await until(() => box.value === value, 5000))) return fail('dpi', `the box took ${box.value} for the typed ${value}`);
     key(box, 'Enter');
     if (!(await until(() => box.value === value, 10000))) return fail('dpi', `the box shows ${box.value} after Enter, not ${value}`);
     s.dpiWrites++;
@@ -175,7 +175,7 @@
     if (!cycle) return;
     const repeat = String(1 + (s.round % 200));
     type(cycle, repeat);
-    await wait(100);
+    await until(() => cycle.value === repeat, 5000);
     const notices = qa('.macro-notice').length;
     q('[data-testid="macro-save"]').click();
     const result = await until(() => {
