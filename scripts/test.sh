@@ -10,7 +10,8 @@ scripts/build.sh || exit 1
 mkdir -p test-results
 status=0
 
-summaries=test-results/summaries.txt
+# Outside test-results/: the end-to-end runner empties that folder when it starts.
+summaries=build/suite-summaries.txt
 : > "$summaries"
 
 echo "== host suite (ctest)"
