@@ -210,6 +210,11 @@ void queue_answer(GtkWindowRecord* rec, const std::string& id, bool ok, std::str
   arm_flush(rec);
 }
 
+// The refusal of a call past the host's bound.
+std::string too_large(std::size_t limit) {
+  return "invalid invoke arguments: larger than the host takes (" + std::to_string(limit) + " bytes)";
+}
+
 // Tells the page that a part of its long call arrived, so that it sends the next: one part is
 // in flight at a time, and the loop never has to read a backlog of parts in one turn (the web
 // view hands over every message that waits at once).
@@ -257,9 +262,8 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
     }
     if (joined.size() + text.size() - eol - 1 > kMaxFileArgs) {
       rec->parts.erase(id);
-      queue_answer(rec, id, false,
-                   Json("invalid invoke arguments: larger than the host takes (" + std::to_string(kMaxFileArgs) + " bytes)")
-                       .dump(-1, ' ', false, Json::error_handler_t::replace));
+      Responder([rec, id](bool ok, std::string answer) { queue_answer(rec, id, ok, std::move(answer)); })
+          .reject(too_large(kMaxFileArgs));
       return;
     }
     joined.append(text, eol + 1, std::string::npos);
@@ -279,7 +283,7 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
   PageMessage message{std::move(fields[1]), std::move(fields[3]), std::move(args)};
   const std::size_t limit = is_file_command(message.command) ? kMaxFileArgs : kMaxArgs;
   if (message.args.size() > limit)
-    return Responder(std::move(sink)).reject("invalid invoke arguments: larger than the host takes (" + std::to_string(limit) + " bytes)");
+    return Responder(std::move(sink)).reject(too_large(limit));
   const char* uri = webkit_web_view_get_uri(rec->view);
   rec->sink(rec->label, uri && is_app_origin(uri), std::move(message), std::move(sink));
 }
