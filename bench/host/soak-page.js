@@ -145,6 +145,41 @@
       return { writes: writes.length, ...tally };
     },
 
+    // Screens at work in the web view's style system: 200 boxes whose custom properties come
+    // from their style attributes (as the component kit writes its variables), ten children each
+    // drawn with one, every box hidden and shown again through its style every 800 ms for SIZE
+    // seconds. Each showing left about 0.2 MB in the engine's style cache until its resolver was
+    // built afresh; the host's upkeep (config/page/stylecache.js) has it built afresh each minute.
+    async restyle() {
+      const sheet = document.createElement('style');
+      sheet.textContent = '.soak-kid { color: var(--soak-c); border: 1px solid var(--soak-c); }';
+      document.head.appendChild(sheet);
+      const box = document.createElement('div');
+      box.style.cssText = 'position:fixed;left:0;top:0;z-index:5000;display:flex;flex-wrap:wrap';
+      const holders = [];
+      for (let i = 0; i < 200; i++) {
+        const holder = document.createElement('div');
+        holder.style.setProperty('--soak-c', `rgb(${i}, 100, 200)`);
+        for (let k = 0; k < 10; k++) {
+          const kid = document.createElement('span');
+          kid.className = 'soak-kid';
+          kid.textContent = String(k);
+          holder.appendChild(kid);
+        }
+        holders.push(holder);
+        box.appendChild(holder);
+      }
+      document.body.appendChild(box);
+      let toggles = 0;
+      for (const end = Date.now() + SIZE * 1000; Date.now() < end; toggles++) {
+        for (const holder of holders) holder.style.display = toggles % 2 ? '' : 'none';
+        await wait(800);
+      }
+      box.remove();
+      sheet.remove();
+      return { toggles };
+    },
+
     // Interfaces come and go in numbers; the page keeps listing them. The front end reloads the
     // page on plug events, so the count lives in session storage across the reloads.
     async interfaces() {

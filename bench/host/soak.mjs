@@ -17,8 +17,8 @@
 // second, --ops a part of its operations: switch, dpi, macro, or editor for the macro editor
 // opened and left without a save; --curve-min N prints the memory curve every N minutes). Exits 1
 // when any row crashed, left a call unsettled, failed its check or stalled the host's main loop
-// for more than 100 ms, or when the session's memory at its end is more than 20 MB above its
-// first minute's.
+// for more than 100 ms, or when the memory of the session or of the restyle row at its end is
+// more than 20 MB above its first minute's.
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -86,6 +86,12 @@ const ROWS = {
     // The device side reads nothing for the row's seconds, then reads again: every write settles.
     scenario: 'stall', size: quick ? 3 : 30, limit: quick ? 120 : 300, device: [{ stall: true }], unstallAfterS: quick ? 3 : 30,
     check: (r) => r.ok + r.err === r.writes && r.late === 0,
+  },
+  // The web view's style cache under restyles that used to grow it without bound (soak-page.js):
+  // judged like the session, by its memory at the end against its first minute's.
+  restyle: {
+    scenario: 'restyle', size: quick ? 20 : 600, limit: quick ? 120 : 900, flat: true,
+    check: (r) => r.toggles > 0,
   },
   interfaces: {
     scenario: 'interfaces', size: quick ? 2 : 10, limit: quick ? 90 : 300, device: [{ attach: quick ? 100 : 500 }], cycle: true,
@@ -326,9 +332,9 @@ async function runRow(name) {
 
   const first = pss.find((p) => p.at - started >= 60000) ?? pss[0];
   const last = pss.at(-1);
-  // The session's memory: flat when the end is within the goal of the first minute (judged in
-  // the full-size run only: a few minutes are no measure of it).
-  const memoryOk = !row.mouse || quick || (first && last && last.total - first.total <= MEMORY_GROWTH_KB);
+  // The session's memory (and the restyle row's): flat when the end is within the goal of the
+  // first minute (judged in the full-size run only: a few minutes are no measure of it).
+  const memoryOk = !(row.mouse || row.flat) || quick || (first && last && last.total - first.total <= MEMORY_GROWTH_KB);
   const ok = alive && result?.kind === 'done' && row.check(result, stats, stderr) && memoryOk && (stallLimit === null || worstStall <= stallLimit);
   // The curve of a long row: a sample every five minutes (every --curve-min minutes when given).
   const step = Number(opt('--curve-min', 5)) * 60000;

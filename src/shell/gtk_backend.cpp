@@ -12,6 +12,10 @@
 #include "link_policy.h"
 #include "render_policy.h"
 
+namespace vornax {
+extern const std::string_view kScriptStylecache;
+}
+
 namespace shell {
 namespace {
 
@@ -456,6 +460,16 @@ Status GtkBackend::create_window(const vornax::WindowConfig& config, MessageSink
   rec->token = bridge_token_;
   rec->alive = alive_;
   add_script(with_token(context_->internals_script, bridge_token_));
+  {
+    // The style cache upkeep (see config/page/stylecache.js) runs in a script world of its own:
+    // the page neither sees nor replaces it.
+    const std::string text(vornax::kScriptStylecache);
+    WebKitUserScript* s = webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                           "style-cache", nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_, s);
+    webkit_user_script_unref(s);
+  }
   if (context_->with_global_api)
     for (auto script : context_->global_api_scripts) add_script(script);
   add_hid_page_script(content_, config.label);
