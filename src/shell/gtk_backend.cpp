@@ -450,26 +450,22 @@ Status GtkBackend::create_window(const vornax::WindowConfig& config, MessageSink
   }
 
   content_ = webkit_user_content_manager_new();
-  auto add_script = [&](std::string_view source) {
+  // `world`: a script world of the script's own, or the page's when null.
+  auto add_script = [&](std::string_view source, const char* world = nullptr) {
     const std::string text(source);
-    WebKitUserScript* s = webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    constexpr auto frames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+    constexpr auto when = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
+    WebKitUserScript* s = world ? webkit_user_script_new_for_world(text.c_str(), frames, when, world, nullptr, nullptr)
+                                : webkit_user_script_new(text.c_str(), frames, when, nullptr, nullptr);
     webkit_user_content_manager_add_script(content_, s);
     webkit_user_script_unref(s);
   };
   rec->token = bridge_token_;
   rec->alive = alive_;
   add_script(with_token(context_->internals_script, bridge_token_));
-  {
-    // The style cache upkeep (see config/page/stylecache.js) runs in a script world of its own:
-    // the page neither sees nor replaces it.
-    const std::string text(vornax::kScriptStylecache);
-    WebKitUserScript* s = webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                           "style-cache", nullptr, nullptr);
-    webkit_user_content_manager_add_script(content_, s);
-    webkit_user_script_unref(s);
-  }
+  // The style cache upkeep (see config/page/stylecache.js) runs in a script world of its own:
+  // the page neither sees nor replaces it.
+  add_script(vornax::kScriptStylecache, "style-cache");
   if (context_->with_global_api)
     for (auto script : context_->global_api_scripts) add_script(script);
   add_hid_page_script(content_, config.label);
