@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -61,7 +62,12 @@ std::atomic<gint64> last_tick{0};
 // not ticked for that long, has the main thread write its stack every 20 ms, to standard error
 // or to the file $VORNAX08_PROBE_STACK_LOG ("probe-stack <now µs> <ms since the tick>", the
 // frames as backtrace_symbols_fd writes them, "probe-stack end"). For finding what holds the
-// loop; the frames of libraries without symbols are offsets (addr2line, objdump).
+// loop; the frames of libraries without symbols are offsets (addr2line, objdump). Once the loop
+// ticks again, one line says where the main thread's time went while it was held, from the
+// kernel's accounts of the thread: "probe-stall <ms> run <ms> wait <ms> minflt <n> majflt <n>".
+// Run is time on a processor (its own code, or the kernel's on its behalf, page faults among
+// it); wait is time it was ready to run with no processor free; the rest it slept (a lock, a
+// poll).
 pthread_t main_thread;
 int stack_fd = 2;
 int stack_signal = 0;
@@ -93,6 +99,41 @@ void on_stack_signal(int) {
   (void)!write(stack_fd, "probe-stack end\n", 16);
 }
 
+// A thread's time on a processor and waiting for one (schedstat), and its page faults (stat).
+struct ThreadTimes {
+  gint64 at = 0;  // when read; 0 for none
+  long long run_ns = 0, wait_ns = 0, minflt = 0, majflt = 0;
+};
+
+ThreadTimes read_thread_times(pid_t tid) {
+  ThreadTimes t;
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/task/%d/schedstat", static_cast<int>(tid));
+  if (FILE* f = std::fopen(path, "re")) {
+    if (std::fscanf(f, "%lld %lld", &t.run_ns, &t.wait_ns) != 2) t.run_ns = t.wait_ns = 0;
+    std::fclose(f);
+  }
+  std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(tid));
+  if (FILE* f = std::fopen(path, "re")) {
+    char buf[1024];
+    const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    buf[n] = '\0';
+    std::fclose(f);
+    // After the name's closing parenthesis: state, then fields 4..; minflt is field 10, majflt 12.
+    if (const char* rest = std::strrchr(buf, ')')) {
+      long long field[10] = {};
+      char state = 0;
+      if (std::sscanf(rest + 1, " %c %lld %lld %lld %lld %lld %lld %lld %lld %lld", &state, &field[0], &field[1],
+                      &field[2], &field[3], &field[4], &field[5], &field[6], &field[7], &field[8]) == 10) {
+        t.minflt = field[6];
+        t.majflt = field[8];
+      }
+    }
+  }
+  t.at = g_get_monotonic_time();
+  return t;
+}
+
 void start_stack_watchdog() {
   const char* ms = g_getenv("VORNAX08_PROBE_STALL_STACKS");
   if (!ms || std::atoll(ms) <= 0) return;
@@ -109,10 +150,38 @@ void start_stack_watchdog() {
   action.sa_handler = on_stack_signal;
   action.sa_flags = SA_RESTART;
   sigaction(stack_signal, &action, nullptr);
-  std::thread([threshold] {
+  const pid_t tid = getpid();  // this is the main thread
+  std::thread([threshold, tid] {
+    // Samples of the main thread's accounts, the latest ones in a ring; a stall is measured from
+    // the last one taken before its last tick.
+    ThreadTimes ring[64];
+    unsigned next = 0;
+    gint64 held_tick = 0;
+    ThreadTimes held_from;
     for (;;) {
       g_usleep(20 * 1000);
-      if (g_get_monotonic_time() - last_tick.load() > threshold) pthread_kill(main_thread, stack_signal);
+      const gint64 tick = last_tick.load();
+      if (g_get_monotonic_time() - tick > threshold) {
+        if (held_tick != tick) {
+          held_tick = tick;
+          held_from = ThreadTimes{};
+          for (const ThreadTimes& t : ring)
+            if (t.at != 0 && t.at <= tick && t.at > held_from.at) held_from = t;
+        }
+        pthread_kill(main_thread, stack_signal);
+        continue;
+      }
+      ThreadTimes now = read_thread_times(tid);
+      if (held_tick != 0 && held_from.at != 0) {
+        char line[160];
+        const int n = std::snprintf(line, sizeof line, "probe-stall %lld run %lld wait %lld minflt %lld majflt %lld\n",
+                                    static_cast<long long>((tick - held_tick) / 1000), (now.run_ns - held_from.run_ns) / 1000000,
+                                    (now.wait_ns - held_from.wait_ns) / 1000000, now.minflt - held_from.minflt,
+                                    now.majflt - held_from.majflt);
+        if (n > 0) (void)!write(stack_fd, line, static_cast<std::size_t>(n));
+      }
+      held_tick = 0;
+      ring[next++ % 64] = now;
     }
   }).detach();
 }
