@@ -1,4 +1,5 @@
 // Process entry of the configurator host.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -44,11 +45,22 @@ void use_system_allocator(char** argv) {
   unsetenv("Malloc");
 }
 
+// Worker threads (the device readers, the task pool, the web view's own) each take a heap of
+// their own from the system allocator, and the top of such a heap stays in memory after a burst:
+// a firmware update left the host 1.5-2.5 MB larger each time. Two heaps, the main thread's
+// and one the other threads share, keep what a burst leaves behind for the next one. A
+// MALLOC_ARENA_MAX set by whoever started the host wins.
+void bound_heaps() {
+  if (std::getenv("MALLOC_ARENA_MAX") != nullptr) return;
+  mallopt(M_ARENA_MAX, 2);
+}
+
 }  // namespace
 
 // Runs the host; 0 when its event loop ended normally, 101 on an uncaught failure.
 int program_entry(int /*argc*/, char** argv) {
   use_system_allocator(argv);
+  bound_heaps();
   try {
     vornax::run_application();
     return 0;
