@@ -308,13 +308,15 @@ flash=$(ctl flash "$size")
 [[ $(node -e 'console.log(JSON.parse(process.argv[1]).hex)' "$flash") == $(od -An -v -tx1 "$IMAGE" | tr -d ' \n') ]] ||
   fail "the flash does not hold the test image"
 grep -qF '"cutShort":0' <<<"$flash" || fail "blocks were cut short: $flash"
-# After the update the page went home (the mouse left) and then had the mouse again.
+# After the update the page went home (the mouse left: only an unplug takes the device page
+# home) and then had the mouse again. A mouse that restarts quickly is back before the home
+# page has scanned, so that page may show it at once.
 views_after_update() {
   grep -F 'probe: page {' "$WORK/second.out" | node -e '
     const all = require("fs").readFileSync(0, "utf8").split("\n").filter(Boolean).map((l) => JSON.parse(l.slice(12)));
     const views = all.slice(all.findIndex((r) => r.kind === "update-result" && r.result === "done")).filter((r) => r.kind === "view");
-    const gone = views.findIndex((v) => v.page === "home" && v.cards === 0);
-    process.exit(gone >= 0 && views.slice(gone + 1).some((v) => v.page === "device" || v.cards === 1) ? 0 : 1);'
+    const gone = views.findIndex((v) => v.page === "home");
+    process.exit(gone >= 0 && views.slice(gone).some((v) => v.page === "device" || v.cards === 1) ? 0 : 1);'
 }
 wait_until 120 views_after_update || fail "the restarted mouse did not leave and come back: $(grep -F '"view"' "$WORK/second.out")"
 [[ $(ctl problems) == '[]' ]] || fail "the mouse found problems: $(ctl problems)"
