@@ -50,9 +50,17 @@ void use_system_allocator(char** argv) {
 // a firmware update left the host 1.5-2.5 MB larger each time. Two heaps, the main thread's
 // and one the other threads share, keep what a burst leaves behind for the next one. A
 // MALLOC_ARENA_MAX set by whoever started the host wins.
+//
+// The web view's processes are started with a fixed threshold above which the system allocator
+// maps each block on its own (its usual starting value, 128 KiB). Left to move, the threshold
+// rises to the largest block freed so far; the large buffers the web process uses while a
+// firmware update runs then come from its main heap, a later small block pins the heap's top,
+// and the heap stayed 5-18 MB larger after each update. A MALLOC_MMAP_THRESHOLD_ set by whoever
+// started the host wins. The host itself keeps the moving threshold: its main thread would
+// otherwise take fresh pages, and their faults, for each large buffer it copies the page into.
 void bound_heaps() {
-  if (std::getenv("MALLOC_ARENA_MAX") != nullptr) return;
-  mallopt(M_ARENA_MAX, 2);
+  if (std::getenv("MALLOC_ARENA_MAX") == nullptr) mallopt(M_ARENA_MAX, 2);
+  setenv("MALLOC_MMAP_THRESHOLD_", "131072", 0);
 }
 
 }  // namespace

@@ -9,13 +9,15 @@ app=$LAST_PID
 wait_until 60 has_visible_main_window || fail "no window titled VORNAX08"
 win=$(visible_main_window)
 # The host started itself once more to run on the system allocator; the web process it started
-# does not inherit that choice.
+# does not inherit that choice, and takes a fixed mapping threshold instead.
 tr '\0' '\n' <"/proc/$app/environ" | grep -qx 'VORNAX08_HOST_ALLOCATOR=system' || fail "the host did not start itself on the system allocator"
 web=$(pgrep -P "$app" -f WebKitWebProcess | head -1 || true)
 [[ -n $web ]] || fail "no web process started by the host"
 if tr '\0' '\n' <"/proc/$web/environ" | grep -qE '^(Malloc|VORNAX08_HOST_ALLOCATOR)='; then
   fail "the web process inherited the host's allocator"
 fi
+# Its system allocator maps large blocks on their own from a fixed size up.
+tr '\0' '\n' <"/proc/$web/environ" | grep -qx 'MALLOC_MMAP_THRESHOLD_=131072' || fail "the web process has no fixed mapping threshold"
 
 xprop -id "$win" WM_NAME | grep -qF '"VORNAX08"' || fail "title is not VORNAX08"
 xprop -id "$win" WM_NORMAL_HINTS | grep -qF 'minimum size: 1530 by 865' || fail "minimum size hint missing: $(xprop -id "$win" WM_NORMAL_HINTS)"
