@@ -404,6 +404,12 @@ Status GtkBackend::init(const vornax::AppContext& context) {
   // streams grew by 50 MB a minute until memory pressure, at 1.5 GB. Collecting it all keeps the
   // heap at its live size, for about the same processor time. A value the user set stays.
   g_setenv("JSC_useGenerationalGC", "0", FALSE);
+  // The page runs on the engine's interpreter and baseline compiler, without its optimising
+  // tier. With that tier the web process was 20-25 MB larger from the start, and the first
+  // firmware update (a burst of new hot code for it to compile) left it 14-25 MB larger again
+  // for good. Without it the update leaves 5-8 MB, and the page takes the same processor time,
+  // in a session with the mouse streaming as on each animated background.
+  g_setenv("JSC_useDFGJIT", "0", FALSE);
   // A fixed data directory named from the identifier keeps local storage where it is whatever
   // the binary is called.
   const std::string data = data_dir_for(g_get_user_data_dir(), context.identifier);

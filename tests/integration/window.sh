@@ -18,6 +18,8 @@ if tr '\0' '\n' <"/proc/$web/environ" | grep -qE '^(Malloc|VORNAX08_HOST_ALLOCAT
 fi
 # Its system allocator maps large blocks on their own from a fixed size up.
 tr '\0' '\n' <"/proc/$web/environ" | grep -qx 'MALLOC_MMAP_THRESHOLD_=131072' || fail "the web process has no fixed mapping threshold"
+# Its script engine runs the page without the optimising tier.
+tr '\0' '\n' <"/proc/$web/environ" | grep -qx 'JSC_useDFGJIT=0' || fail "the web process's script engine keeps its optimising tier"
 
 xprop -id "$win" WM_NAME | grep -qF '"VORNAX08"' || fail "title is not VORNAX08"
 xprop -id "$win" WM_NORMAL_HINTS | grep -qF 'minimum size: 1530 by 865' || fail "minimum size hint missing: $(xprop -id "$win" WM_NORMAL_HINTS)"
