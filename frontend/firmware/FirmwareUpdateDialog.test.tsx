@@ -4,7 +4,7 @@ import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 afterEach(cleanup);
-import { FirmwareUpdateDialog, type FirmwareUpdateDialogProps } from './FirmwareUpdateDialog';
+import { FirmwareUpdateDialog, showsSameProgress, type FirmwareUpdateDialogProps } from './FirmwareUpdateDialog';
 
 function show(props: Partial<FirmwareUpdateDialogProps> = {}) {
   const onClose = vi.fn();
@@ -50,5 +50,14 @@ describe('FirmwareUpdateDialog', () => {
     expect(screen.getByRole('progressbar')).toHaveAttribute('aria-valuenow', '37');
     fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Escape' });
     expect(onClose).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['within one whole percentage', { percent: 37.1, message: '37%', status: 'updating' }, true],
+    ['at the next whole percentage', { percent: 38, message: '38%', status: 'updating' }, false],
+    ['with another line', { percent: 37.5, message: '开始升级流程...', status: 'updating' }, false],
+    ['with another status', { percent: 37.5, message: '37%', status: 'error' }, false],
+  ] as const)('a record %s shows as 37.9 "37%" does: %s', (_name, next, same) => {
+    expect(showsSameProgress({ percent: 37.9, message: '37%', status: 'updating' }, next)).toBe(same);
   });
 });

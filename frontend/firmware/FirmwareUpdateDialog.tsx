@@ -3,6 +3,16 @@
 import { Button, Group, Modal, Progress, Stack, Text, Title } from '@mantine/core';
 import type { FirmwareProgress } from './types';
 
+/**
+ * Whether two progress records look the same in the dialog: the same line, the same status and
+ * the same bar (it shows whole percentages). The transfer reports after every block, thousands
+ * of times in an update, and a page that redraws for each spends more time on that than on the
+ * transfer.
+ */
+export function showsSameProgress(a: FirmwareProgress, b: FirmwareProgress): boolean {
+  return a.message === b.message && a.status === b.status && Math.floor(a.percent) === Math.floor(b.percent);
+}
+
 export interface FirmwareUpdateDialogProps {
   /** length of the open and close animation in ms (tests set 0) */
   transitionDuration?: number;

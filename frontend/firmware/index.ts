@@ -5,7 +5,7 @@ export { UpdateService, UPDATE_INTERFACES, SECTOR_SIZE } from './UpdateService';
 export { OtaCrc } from './OtaCrc';
 export { FirmwareLoader, DEFAULT_FIRMWARE_ADDRESS, MAX_IMAGE_SIZE, imageRefusal } from './FirmwareLoader';
 export { FirmwareUpdateManager, CLOSE_AFTER_SUCCESS_MS, PROGRESS_TEXT } from './FirmwareUpdateManager';
-export { FirmwareUpdateDialog } from './FirmwareUpdateDialog';
+export { FirmwareUpdateDialog, showsSameProgress } from './FirmwareUpdateDialog';
 export type { FirmwareUpdateDialogProps } from './FirmwareUpdateDialog';
 export { formatFileSize } from './formatFileSize';
 export { IDLE_PROGRESS } from './types';

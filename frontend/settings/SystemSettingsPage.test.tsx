@@ -2,6 +2,7 @@
 import { MantineProvider } from '@mantine/core';
 import { Notifications, notifications } from '@mantine/notifications';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { Profiler } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import en from '../locales/en_US.json';
 import '../locales/i18n';
@@ -78,6 +79,9 @@ describe('firmwareImagePath', () => {
   });
 });
 
+// Commits of the page's tree (a React profiler around it).
+const commits = { count: 0 };
+
 function showPage(state: { connectMode: string; deviceVersion: string }, restore?: (d: MouseDeviceLike | undefined) => Promise<void>) {
   localStorage.setItem('lang', 'en_US');
   const store = testStore();
@@ -87,7 +91,9 @@ function showPage(state: { connectMode: string; deviceVersion: string }, restore
     <MantineProvider>
       <Notifications />
       <MouseContextProvider store={store}>
-        <SystemSettingsPage />
+        <Profiler id="page" onRender={() => commits.count++}>
+          <SystemSettingsPage />
+        </Profiler>
       </MouseContextProvider>
     </MantineProvider>,
   );
@@ -170,6 +176,15 @@ describe('SystemSettingsPage', { timeout: 20000 }, () => {
     expect(fakeManager.calls.at(-1)).toEqual([0xa8a4, 0x2255, '', 'firmware/K917_A_3395_OVRENT_W640_260309_V2.2.5(1).bin']);
     act(() => fakeManager.progress!({ percent: 50.5, message: '50%', status: 'updating' }));
     expect(within(dialog).getByTestId('firmware-progress-message')).toHaveTextContent('50%');
+    // The transfer reports after each block: the page redraws when what it shows changes (React
+    // may run it once more after a change before it sees that nothing did), not 400 times.
+    const before = commits.count;
+    for (let i = 1; i <= 400; i++) {
+      const percent = 50.5 + i / 200;
+      act(() => fakeManager.progress!({ percent, message: `${Math.floor(percent)}%`, status: 'updating' }));
+    }
+    expect(within(dialog).getByTestId('firmware-progress-message')).toHaveTextContent('52%');
+    expect(commits.count - before).toBeLessThan(10);
     await act(async () => fakeManager.settle(true));
     expect(await screen.findByText('Firmware upgrade successful! The device will automatically restart')).toBeInTheDocument();
 

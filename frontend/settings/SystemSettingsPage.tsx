@@ -4,7 +4,7 @@
 import { useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import { Button, Group, Modal, Text, Title } from '@mantine/core';
 import { ConnectModes } from '../device/types';
-import { FirmwareUpdateDialog, FirmwareUpdateManager, IDLE_PROGRESS, type FirmwareProgress } from '../firmware';
+import { FirmwareUpdateDialog, FirmwareUpdateManager, IDLE_PROGRESS, showsSameProgress, type FirmwareProgress } from '../firmware';
 import { MousePicture } from '../keys/MousePicture';
 import { useAppTranslation, useMouseContext, useMouseStore } from '../state';
 import { getAssetBase, getQueryParam } from '../platform';
@@ -145,7 +145,9 @@ function useFirmwareUpdate() {
   const resetTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
 
   useEffect(() => {
-    manager.setProgressCallback(setProgress);
+    // A record that shows as the current one does leaves the state as it is: no redraw of the
+    // page for each of an update's blocks.
+    manager.setProgressCallback((next) => setProgress((shown) => (showsSameProgress(shown, next) ? shown : next)));
     return () => {
       manager.setProgressCallback(null);
       if (resetTimer.current) clearTimeout(resetTimer.current);
